@@ -1,0 +1,89 @@
+// Undo and Redo, and the edit commands that make steps of their own: Copy original to
+// translation and Done and next.
+#include "mainform.h"
+
+#include "detailspane.h"
+#include "edithistory.h"
+#include "phrasegrid.h"
+#include "phrasemodel.h"
+#include "phrasesearch.h"
+
+#include <QAction>
+
+void TMainForm::ConnectHistory()
+{
+    // The cell editor's edit runs from its opening to its closing, Esc and every keystroke in it.
+    connect(
+        m_grid->Delegate(), &PhraseDelegate::EditorOpened, this,
+        [this](const QModelIndex& index) { m_history->BeginEdit(m_model->PhraseAt(index.row())); });
+    connect(m_grid->Delegate(), &PhraseDelegate::EditorClosed, m_history, &EditHistory::EndEdit);
+    connect(m_history, &EditHistory::AvailabilityChanged, this, &TMainForm::UpdateActions);
+    // The translator sees what an undo or redo changed: its phrase becomes current. Where the
+    // filter hides the phrase (or would now, its state changed back), it keeps a row as an edited
+    // phrase does, until the current cell leaves it.
+    connect(m_history, &EditHistory::AboutToRestore, this, [this](int phrase) {
+        if (m_revealedPhrase >= 0 && m_revealedPhrase != phrase)
+            ReleaseLater(std::exchange(m_revealedPhrase, -1));
+        m_model->RevealPhrase(phrase);
+    });
+    connect(m_history, &EditHistory::Restored, this, [this](int phrase) {
+        const int row = m_model->RowOf(phrase);
+        if (row >= 0)
+            SetCurrentCell(row, PhraseTableModel::ColumnTranslated);
+        m_revealedPhrase = phrase;
+    });
+}
+
+int TMainForm::CurrentPhrase() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? m_model->PhraseAt(current.row()) : -1;
+}
+
+void TMainForm::EndEdits()
+{
+    m_grid->EndEditing();
+    m_details->EndEdit();
+    m_history->EndEdit();
+}
+
+void TMainForm::EditUndoActionExecute()
+{
+    EndEdits();
+    m_history->Undo();
+}
+
+void TMainForm::EditRedoActionExecute()
+{
+    EndEdits();
+    m_history->Redo();
+}
+
+void TMainForm::EditCopyOriginalActionExecute()
+{
+    EndEdits();
+    const int phrase = CurrentPhrase();
+    if (phrase < 0)
+        return;
+    m_history->BeginEdit(phrase);
+    m_doc.CommitTranslation(phrase, m_doc.PhraseOriginal(phrase));
+    m_history->EndEdit();
+}
+
+void TMainForm::EditDoneNextActionExecute()
+{
+    EndEdits();
+    // As Next untranslated and Next missing go: among the rows shown, after the current one, and
+    // nowhere past the last.
+    const int current = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+    std::optional<int> next;
+    for (const TranslationState state :
+         {TranslationState::tsMissing, TranslationState::tsUntranslated}) {
+        const std::optional<int> row =
+            FindNextState(m_doc, current, state, m_model->ShownPhrases());
+        if (row && (!next || *row < *next))
+            next = row;
+    }
+    if (next)
+        m_grid->MoveToRow(*next);
+}

@@ -1,0 +1,411 @@
+#include "../support/fixture.h"
+#include "detailspane.h"
+#include "edithistory.h"
+#include "gridkeys.h"
+#include "mainform.h"
+#include "phrasegrid.h"
+#include "phrasemodel.h"
+#include "progressstatus.h"
+#include "scriptedseam.h"
+#include "testmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+namespace {
+
+// States after the merge: translated, untranslated, missing, translated, missing, untranslated.
+// The first original is longer than any cell shows.
+const QByteArray Template =
+    "<?php\n"
+    "define(\"_A\",\"Alpha, the first letter, with a text much longer than its cell\");\n"
+    "define(\"_B\",\"Beta\");\n"
+    "define(\"_C\",\"Gamma\");\n"
+    "define(\"_D\",\"Delta\");\n"
+    "define(\"_E\",\"Epsilon\");\n"
+    "define(\"_F\",\"Zeta\");\n";
+const QByteArray Translation = "define(\"_A\",\"Alfa\");\n"
+                               "define(\"_B\",\"Beta\");\n"
+                               "define(\"_D\",\"Delta!\");\n"
+                               "define(\"_F\",\"Zeta\");\n";
+
+} // namespace
+
+// The details pane below the grid: what it shows, and its translation editor, which stores as
+// the cell editor does.
+class TestDetailsPane : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void hiddenByDefault();
+    void followsTheCurrentRow();
+    void typingStoresEveryKeystroke();
+    void escapePutsBackTheText();
+    void noLineBreakGetsIn_data();
+    void noLineBreakGetsIn();
+    void refusesWhatTheEncodingCannotWrite();
+    void oneEditorAtATime();
+    void copyOriginal_data();
+    void copyOriginal();
+    void doneAndNext_data();
+    void doneAndNext();
+
+private:
+    PhraseGrid* Grid() { return m_form->DrawGrid(); }
+    PhraseTableModel* Model() { return m_form->Model(); }
+    DetailsPane* Pane() { return m_form->Details(); }
+    QPlainTextEdit* Editor() { return Pane()->TranslationEditor(); }
+    QUndoStack* Stack() { return m_form->History()->Stack(); }
+    int CurrentPhrase() { return Model()->PhraseAt(Grid()->currentIndex().row()); }
+    QList<int> Shown();
+    void GoToPhrase(int phrase);
+    /// Shows the pane and puts the keyboard focus into its translation editor, as F6 does.
+    void EnterPane();
+    void TypeInPane(const QString& text);
+    QString Progress() { return m_form->Progress()->Label()->text(); }
+
+    QTemporaryDir* m_dir = nullptr;
+    ScriptedSeam* m_seam = nullptr;
+    TMainForm* m_form = nullptr;
+};
+
+void TestDetailsPane::init()
+{
+    m_dir = new QTemporaryDir;
+    m_seam = new ScriptedSeam;
+    m_form = new TMainForm(*m_seam);
+    m_form->resize(800, 600);
+    m_form->show();
+    QApplication::setActiveWindow(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_seam->files.enqueue(WriteFixture(*m_dir, "lang-english.php", Template));
+    m_seam->files.enqueue(WriteFixture(*m_dir, "lang-french.php", Translation));
+    m_form->FileOpenAction()->trigger();
+    QCOMPARE(m_form->Document().PhraseCount(), 6);
+}
+
+void TestDetailsPane::cleanup()
+{
+    QCOMPARE(m_seam->unexpected, 0);
+    delete m_form;
+    delete m_seam;
+    delete m_dir;
+}
+
+void TestDetailsPane::GoToPhrase(int phrase)
+{
+    Grid()->setCurrentIndex(Model()->index(Model()->RowOf(phrase), 2));
+}
+
+QList<int> TestDetailsPane::Shown()
+{
+    QList<int> shown;
+    for (int row = 0; row < Model()->rowCount(); ++row)
+        shown << Model()->PhraseAt(row);
+    return shown;
+}
+
+void TestDetailsPane::EnterPane()
+{
+    if (Pane()->isHidden())
+        m_form->ViewDetailsAction()->trigger();
+    QTest::keyClick(Grid(), Qt::Key_F6);
+    QVERIFY(Editor()->hasFocus());
+}
+
+void TestDetailsPane::TypeInPane(const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(Editor(), c.toLatin1());
+}
+
+void TestDetailsPane::hiddenByDefault()
+{
+    QVERIFY(Pane()->isHidden());
+    QVERIFY(!m_form->ViewDetailsAction()->isChecked());
+    QVERIFY(!m_form->ViewSwitchPaneAction()->isEnabled());
+    // Hidden, F6 leaves the keys with the grid.
+    QTest::keyClick(Grid(), Qt::Key_F6);
+    QVERIFY(Grid()->hasFocus());
+    m_form->ViewDetailsAction()->trigger();
+    QVERIFY(Pane()->isVisible());
+    QVERIFY(m_form->ViewDetailsAction()->isChecked());
+    // Shown, the grid keeps the focus until the pane is asked for; F6 goes there and back.
+    QVERIFY(Grid()->hasFocus());
+    QTest::keyClick(Grid(), Qt::Key_F6);
+    QVERIFY(Editor()->hasFocus());
+    QTest::keyClick(Editor(), Qt::Key_F6);
+    QVERIFY(Grid()->hasFocus());
+    // Hidden from its editor, the pane hands the keys back to the grid.
+    QTest::keyClick(Grid(), Qt::Key_F6);
+    m_form->ViewDetailsAction()->trigger();
+    QVERIFY(Pane()->isHidden());
+    QVERIFY(Grid()->hasFocus());
+}
+
+void TestDetailsPane::followsTheCurrentRow()
+{
+    m_form->ViewDetailsAction()->trigger();
+    QCOMPARE(Pane()->KeyLabel()->text(), QString("_A"));
+    QCOMPARE(Pane()->LineLabel()->text(), Model()->GetCellText(PhraseTableModel::ColumnLine, 1));
+    QCOMPARE(Pane()->OriginalView()->toPlainText(),
+             QString("Alpha, the first letter, with a text much longer than its cell"));
+    QCOMPARE(Editor()->toPlainText(), QString("Alfa"));
+    PressKey(Grid(), Qt::Key_Down);
+    QCOMPARE(Pane()->KeyLabel()->text(), QString("_B"));
+    QCOMPARE(Pane()->LineLabel()->text(), QString("2"));
+    QCOMPARE(Editor()->toPlainText(), QString("Beta"));
+    // Under a filter the rows are other phrases: the pane shows the phrase, not the row number.
+    m_form->FilterMissingAction()->trigger();
+    QCOMPARE(CurrentPhrase(), 2);
+    QCOMPARE(Pane()->KeyLabel()->text(), QString("_C"));
+    PressKey(Grid(), Qt::Key_Down);
+    QCOMPARE(Pane()->KeyLabel()->text(), QString("_E"));
+    QCOMPARE(Pane()->OriginalView()->toPlainText(), QString("Epsilon"));
+    // What the grid's editor types shows in the pane at once.
+    TypeKeys(Grid(), "Ep");
+    QCOMPARE(Editor()->toPlainText(), QString("Ep"));
+    // No document, nothing to show.
+    m_seam->confirms.enqueue(DialogSeam::Answer::No);
+    m_seam->files.enqueue(std::nullopt);
+    m_form->FileNewAction()->trigger();
+    QCOMPARE(Pane()->KeyLabel()->text(), QString());
+    QCOMPARE(Editor()->toPlainText(), QString());
+}
+
+void TestDetailsPane::typingStoresEveryKeystroke()
+{
+    const PhraseDocument& doc = m_form->Document();
+    GoToPhrase(2); // missing
+    EnterPane();
+    QCOMPARE(Progress(), QString("2 of 6 translated (33 %)"));
+    Editor()->selectAll();
+    TypeInPane("G");
+    QCOMPARE(doc.PhraseTranslation(2), QByteArray("G"));
+    QCOMPARE(doc.PhraseState(2), TranslationState::tsTranslated);
+    QCOMPARE(Model()->data(Model()->index(2, 2), Qt::DisplayRole).toString(), QString("G"));
+    QCOMPARE(Progress(), QString("3 of 6 translated (50 %)"));
+    QVERIFY(doc.Modified());
+    TypeInPane("amma!");
+    QCOMPARE(doc.PhraseTranslation(2), QByteArray("Gamma!"));
+    QVERIFY(m_form->EditUndoAction()->isEnabled());
+    // Leaving the phrase ends the pane's edit: one step, whatever it typed.
+    m_form->NextMissingAction()->trigger();
+    QCOMPARE(CurrentPhrase(), 4);
+    QVERIFY(Editor()->hasFocus());
+    QCOMPARE(Stack()->count(), 1);
+    TypeInPane("E");
+    QCOMPARE(doc.PhraseTranslation(4), QByteArray("EpsilonE"));
+    QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier); // the window's Undo
+    QCOMPARE(doc.PhraseTranslation(4), QByteArray("Epsilon"));
+    QCOMPARE(Editor()->toPlainText(), QString("Epsilon"));
+    QCOMPARE(Stack()->count(), 2);
+    m_form->EditUndoAction()->trigger();
+    QCOMPARE(CurrentPhrase(), 2);
+    QCOMPARE(doc.PhraseTranslation(2), QByteArray("Gamma"));
+    QCOMPARE(doc.PhraseState(2), TranslationState::tsMissing);
+    QCOMPARE(Editor()->toPlainText(), QString("Gamma"));
+    QCOMPARE(Progress(), QString("2 of 6 translated (33 %)"));
+    QVERIFY(!doc.Modified());
+}
+
+void TestDetailsPane::escapePutsBackTheText()
+{
+    const PhraseDocument& doc = m_form->Document();
+    EnterPane(); // on _A, translated
+    TypeInPane("xy");
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Alfaxy"));
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Alfa"));
+    QCOMPARE(Editor()->toPlainText(), QString("Alfa"));
+    QVERIFY(Grid()->hasFocus());
+    QCOMPARE(Stack()->count(), 0);
+    QVERIFY(!doc.Modified());
+
+    // Untranslated, the phrase stays translated as after Esc in a cell: that is a step.
+    GoToPhrase(1);
+    EnterPane();
+    TypeInPane("z");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    QCOMPARE(doc.PhraseTranslation(1), QByteArray("Beta"));
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsTranslated);
+    QCOMPARE(Stack()->count(), 1);
+}
+
+void TestDetailsPane::noLineBreakGetsIn_data()
+{
+    QTest::addColumn<QKeyCombination>("key"); // pressed, or Ctrl+V with the clipboard below
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Return") << QKeyCombination(Qt::Key_Return) << ""
+                            << "Beta";
+    QTest::newRow("Enter") << QKeyCombination(Qt::Key_Enter) << ""
+                           << "Beta";
+    QTest::newRow("Shift+Return") << (Qt::ShiftModifier | Qt::Key_Return) << ""
+                                  << "Beta";
+    QTest::newRow("Tab") << QKeyCombination(Qt::Key_Tab) << ""
+                         << "Beta";
+    QTest::newRow("pasted CR LF") << (Qt::ControlModifier | Qt::Key_V) << "X\r\nY"
+                                  << "BetaX";
+    QTest::newRow("pasted LF first") << (Qt::ControlModifier | Qt::Key_V) << "\nY"
+                                     << "Beta";
+    QTest::newRow("pasted NUL") << (Qt::ControlModifier | Qt::Key_V)
+                                << QString("a") + QChar(0) + "b"
+                                << "Betaa";
+}
+
+void TestDetailsPane::noLineBreakGetsIn()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, text);
+    GoToPhrase(1);
+    EnterPane();
+    if (!clipboard.isEmpty())
+        QApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(Editor(), key.key(), key.keyboardModifiers());
+    QCOMPARE(Editor()->toPlainText(), text);
+    QCOMPARE(Editor()->blockCount(), 1);
+    QCOMPARE(m_form->Document().PhraseTranslation(1), text.toLatin1());
+    QVERIFY(Editor()->hasFocus());
+    QCOMPARE(CurrentPhrase(), 1);
+}
+
+void TestDetailsPane::refusesWhatTheEncodingCannotWrite()
+{
+    m_form->ChooseEncoding("windows-1252");
+    EnterPane();
+    Editor()->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QString::fromUtf8("\xd0\x96")); // a Cyrillic letter
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Editor()->toPlainText(), QString("Alfa"));
+    QCOMPARE(Editor()->textCursor().position(), 4);
+    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("Alfa"));
+    QVERIFY(Editor()->toolTip().contains("windows-1252"));
+    // What it can write goes in, in its bytes.
+    QApplication::clipboard()->setText(QString::fromUtf8("\xc3\xa9"));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("Alfa\xe9"));
+}
+
+void TestDetailsPane::oneEditorAtATime()
+{
+    const PhraseDocument& doc = m_form->Document();
+    m_form->ViewDetailsAction()->trigger();
+    TypeKeys(Grid(), "Al");
+    QVERIFY(Grid()->IsEditing());
+    // The pane's editor taking the focus ends the cell's edit as leaving the cell does.
+    QTest::keyClick(Grid()->indexWidget(Grid()->currentIndex()), Qt::Key_F6);
+    QVERIFY(!Grid()->IsEditing());
+    QVERIFY(Editor()->hasFocus());
+    QCOMPARE(Stack()->count(), 1);
+    TypeInPane("pha");
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Alpha"));
+    QCOMPARE(Model()->data(Model()->index(0, 2), Qt::DisplayRole).toString(), QString("Alpha"));
+    // And back in the grid, the pane's edit is a step of its own.
+    QTest::keyClick(Editor(), Qt::Key_F6);
+    QVERIFY(Grid()->hasFocus());
+    QCOMPARE(Stack()->count(), 2);
+    m_form->EditUndoAction()->trigger();
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Al"));
+}
+
+void TestDetailsPane::copyOriginal_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("steps"); // the edit it ends, if any, and its own
+    QTest::newRow("grid") << "grid" << 1;
+    QTest::newRow("cell editor") << "cell editor" << 2;
+    QTest::newRow("pane") << "pane" << 2;
+}
+
+void TestDetailsPane::copyOriginal()
+{
+    QFETCH(QString, from);
+    QFETCH(int, steps);
+    const PhraseDocument& doc = m_form->Document();
+    GoToPhrase(3); // translated as "Delta!"
+    if (from == "cell editor") {
+        TypeKeys(Grid(), "D");
+    } else if (from == "pane") {
+        EnterPane();
+        Editor()->selectAll();
+        TypeInPane("D");
+    }
+    QWidget* target = from == "pane" ? static_cast<QWidget*>(Editor()) : KeyTarget(Grid());
+    QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(!Grid()->IsEditing());
+    QCOMPARE(doc.PhraseTranslation(3), QByteArray("Delta"));
+    QCOMPARE(doc.PhraseState(3), TranslationState::tsTranslated);
+    QCOMPARE(Stack()->count(), steps);
+    if (from == "pane") {
+        QCOMPARE(Editor()->toPlainText(), QString("Delta"));
+        QVERIFY(Editor()->hasFocus());
+    }
+    m_form->EditUndoAction()->trigger();
+    QCOMPARE(doc.PhraseTranslation(3), from == "grid" ? QByteArray("Delta!") : QByteArray("D"));
+    // Where the translation is the original already, there is nothing to copy and no step: what
+    // could be redone stays.
+    GoToPhrase(1);
+    m_form->EditCopyOriginalAction()->trigger();
+    QCOMPARE(Stack()->index(), steps - 1);
+    QVERIFY(m_form->EditRedoAction()->isEnabled());
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsUntranslated);
+}
+
+void TestDetailsPane::doneAndNext_data()
+{
+    QTest::addColumn<QString>("filter"); // the View menu's action
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("inPane");
+    QTest::addColumn<int>("next"); // the phrase current after Ctrl+Enter
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("all: the next untranslated")
+        << "FilterAllAction" << 0 << false << 1 << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("all: the next missing, past a translated phrase")
+        << "FilterAllAction" << 2 << false << 4 << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("needs work: the edited row goes")
+        << "FilterNeedsWorkAction" << 1 << false << 2 << QList<int>{2, 4, 5};
+    QTest::newRow("missing: rows shown only")
+        << "FilterMissingAction" << 2 << false << 4 << QList<int>{4};
+    QTest::newRow("the last phrase: it stays")
+        << "FilterAllAction" << 5 << false << 5 << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("from the pane")
+        << "FilterNeedsWorkAction" << 1 << true << 2 << QList<int>{2, 4, 5};
+}
+
+void TestDetailsPane::doneAndNext()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, start);
+    QFETCH(bool, inPane);
+    QFETCH(int, next);
+    QFETCH(QList<int>, shown);
+    m_form->findChild<QAction*>(filter)->trigger();
+    GoToPhrase(start);
+    if (inPane)
+        EnterPane();
+    QTest::keyClick(inPane ? Editor() : KeyTarget(Grid()), Qt::Key_X);
+    QTest::keyClick(inPane ? Editor() : KeyTarget(Grid()), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!Grid()->IsEditing());
+    QCOMPARE(m_form->Document().PhraseState(start), TranslationState::tsTranslated);
+    QCOMPARE(Stack()->count(), 1);
+    QCOMPARE(CurrentPhrase(), next);
+    QTRY_COMPARE(Shown(), shown);
+    QCOMPARE(CurrentPhrase(), next);
+    if (inPane) {
+        QVERIFY(Editor()->hasFocus());
+        QCOMPARE(Pane()->Phrase(), next);
+    }
+}
+
+QUILLMAR_GUI_TEST_MAIN(TestDetailsPane)
+#include "tst_detailspane.moc"
