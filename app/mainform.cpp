@@ -260,11 +260,13 @@ void TMainForm::ApplyCodec()
     const QByteArray name = m_encodingName.isEmpty() ? detected.name : m_encodingName;
     if (name != m_codec.Name() || !m_codec.Valid()) {
         m_codec = TextCodec(name);
+        m_doc.SetTextEncoding(m_codec.LeadBytes());
         // An empty grid has nothing to repaint (and no header section to name).
         if (m_model->rowCount() > 0)
             m_model->RefreshAll();
         m_details->Reload();
     }
+    m_doc.SetTextEncoding(m_codec.LeadBytes());
     // Checks wait for the encoding after a load; a new encoding has checked them already.
     m_model->UpdateProblems();
     m_encodingLabel->setText(QString::fromLatin1(m_codec.Name()));

@@ -217,13 +217,16 @@ void WarnOfMixedEncodings(const DocumentEncoding& encoding, const QByteArray& te
 
 // Loads the template and the translation; a translation in another encoding than its template
 // gets the window's warning on err, since a merge of the two writes a file mixing both.
+// The texts are shown in the encoding the files are detected in, as the window shows them.
 void LoadDocument(PhraseDocument& doc, const QList<QByteArray>& files, QIODevice& err)
 {
     doc.LoadTemplate(Path(files.at(0)), Input);
-    if (files.size() < 2)
-        return;
-    doc.LoadTranslation(Path(files.at(1)), Input);
-    WarnOfMixedEncodings(DetectEncoding(doc), files.at(0), files.at(1), err);
+    if (files.size() >= 2)
+        doc.LoadTranslation(Path(files.at(1)), Input);
+    const DocumentEncoding encoding = DetectEncoding(doc);
+    doc.SetTextEncoding(TextCodec(encoding.name).LeadBytes());
+    if (files.size() >= 2)
+        WarnOfMixedEncodings(encoding, files.at(0), files.at(1), err);
 }
 
 // The encoding of the terminal the arguments were typed in: the locale's, where the C locale's
@@ -593,6 +596,7 @@ int Find(const Arguments& a, QIODevice& out, QIODevice& err)
     LoadDocument(doc, a.positional.mid(0, a.positional.size() - 1), err);
     if (!encoding)
         codec = TextCodec(DetectEncoding(doc).name);
+    doc.SetTextEncoding(codec.LeadBytes());
     QString badChar;
     const auto pattern = PatternFor(request.pattern, TerminalCodec(), codec, &badChar);
     if (!pattern) {

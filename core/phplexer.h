@@ -32,10 +32,12 @@
 //   of the input is one Data token. https://www.php.net/manual/en/function.halt-compiler.php
 // Line breaks are LF, CR LF and CR, as PHP counts them.
 //
-// Bytes from 0x80 are name and text bytes. With a double-byte LeadByteTable, inside strings,
-// heredocs and comments a lead byte takes its trail byte with it, so a trail byte 0x5C (the
-// second byte of many Shift_JIS and Big5 characters) never escapes the quote after it. PHP
-// itself does not know encodings, so there the spans are this program's, not PHP's.
+// Bytes from 0x80 are name and text bytes. Language files are read as PHP reads them, byte by
+// byte whatever their encoding: a trail byte 0x5C (the second byte of many Shift_JIS and Big5
+// characters) is a backslash to PHP, and phpvalue.h shows and writes such characters so that PHP
+// reads them as typed. Only a double-byte LeadByteTable given here makes a lead byte take its
+// trail byte with it inside strings, heredocs and comments, for code written for PHP's
+// zend.multibyte; then the spans are this program's, not those of PHP without it.
 //
 // What it does not read: `<script language="php">` and ASP tags `<% %>` (gone since PHP 7),
 // the `asp_tags` and `zend.multibyte` settings, and a shebang line (PHP skips it only when it

@@ -693,3 +693,83 @@ void AppendPhpValue(QByteArray& out, QByteArrayView text, char quote, const PhpV
     if (first)
         out.append(literal == '\'' ? "''" : "\"\"");
 }
+
+namespace {
+
+// Whether a text in the convention of quote reads a backslash as an escape, in an encoding
+// whose characters may end in 0x5C.
+bool TrailBackslashEscapes(char quote, const LeadByteTable& encoding)
+{
+    return encoding.scheme == LeadByteTable::Scheme::DoubleByte &&
+           (quote == '\'' || quote == '"' || quote == 'h');
+}
+
+// Walks a text form by what it holds: code parts, backslash escapes and characters. For each
+// character of two bytes whose second byte is 0x5C, onTrail(i) is told its first byte's
+// position and returns how many bytes from there it took.
+template <typename OnTrail>
+void WalkTrailBackslashes(QByteArrayView text, const LeadByteTable& encoding, OnTrail onTrail)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c == uchar(PhpCodeOpen)) {
+            const qsizetype close = text.indexOf(PhpCodeClose, i + 1);
+            i = close < 0 ? n : close + 1;
+        } else if (c == '\\') {
+            // An escape takes an ASCII byte with it; a backslash before a character's first
+            // byte escapes nothing, as no escape of PHP begins with such a byte.
+            i += i + 1 < n && p[i + 1] < 0x80 ? 2 : 1;
+        } else if (encoding.IsLead(c)) {
+            const auto len = qsizetype(encoding.CharLength(p + i, p + n));
+            i += len == 2 && p[i + 1] == '\\' ? onTrail(i) : len;
+        } else {
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+QByteArrayView PhpTextShown(QByteArrayView text, char quote, const LeadByteTable& encoding,
+                            QByteArray& scratch)
+{
+    if (!TrailBackslashEscapes(quote, encoding) ||
+        !std::memchr(text.data(), '\\', size_t(text.size())))
+        return text;
+    bool changed = false;
+    qsizetype run = 0;
+    WalkTrailBackslashes(text, encoding, [&](qsizetype i) -> qsizetype {
+        if (i + 2 >= text.size() || text[i + 2] != '\\')
+            return 2; // PHP reads this 0x5C with the byte after it: shown as it stands
+        if (!changed)
+            scratch.clear();
+        changed = true;
+        scratch.append(text.sliced(run, i + 2 - run));
+        run = i + 3;
+        return 3;
+    });
+    if (!changed)
+        return text;
+    scratch.append(text.sliced(run));
+    return scratch;
+}
+
+QByteArray PhpTextTyped(QByteArrayView shown, char quote, const LeadByteTable& encoding)
+{
+    if (!TrailBackslashEscapes(quote, encoding) ||
+        !std::memchr(shown.data(), '\\', size_t(shown.size())))
+        return shown.toByteArray();
+    QByteArray out;
+    out.reserve(shown.size() + 16);
+    qsizetype run = 0;
+    WalkTrailBackslashes(shown, encoding, [&](qsizetype i) -> qsizetype {
+        out.append(shown.sliced(run, i + 2 - run));
+        out.append('\\');
+        run = i + 2;
+        return 2;
+    });
+    out.append(shown.sliced(run));
+    return out;
+}

@@ -73,3 +73,21 @@ QList<QByteArrayView> PhpCodeParts(QByteArrayView text);
 
 /// PHP's own value of a text part in the convention of quote: escapes resolved.
 QByteArray PhpTextValue(QByteArrayView text, char quote);
+
+// PHP reads a file byte by byte, whatever its encoding: the second byte of a double-byte
+// character may be 0x5C (Shift_JIS "表" is 0x95 0x5C, Big5 "么" 0xA4 0x5C), which PHP takes
+// as a backslash that escapes the byte after it. Text forms keep that byte as PHP reads the
+// literal, so a file written from them reads in PHP as typed; the translator sees the character
+// alone. These two convert between the text form and what the translator sees and types, for a
+// text in the convention of quote (for a nowdoc, whose bytes are never escapes, and a bracket
+// text, quote 0, nothing changes; neither do code parts).
+
+/// What the translator sees of a text form: a character whose second byte is 0x5C, followed by
+/// the backslash that escapes that byte for PHP, without that backslash. text itself when
+/// nothing changes, else the result put in scratch.
+QByteArrayView PhpTextShown(QByteArrayView text, char quote, const LeadByteTable& encoding,
+                            QByteArray& scratch);
+
+/// The text form of what the translator typed: each character whose second byte is 0x5C is
+/// followed by a backslash, so that PHP reads the character and what follows it as typed.
+QByteArray PhpTextTyped(QByteArrayView shown, char quote, const LeadByteTable& encoding);

@@ -1,6 +1,6 @@
-#include "phrasedocument.h"
 #include "errors.h"
 #include "phpvalue.h"
+#include "phrasedocument.h"
 #include "stringtable.h"
 #include "translationwriter.h"
 
@@ -92,16 +92,27 @@ QByteArray PhraseDocument::PhraseKey(int i) const
 
 QByteArray PhraseDocument::PhraseOriginal(int i) const
 {
-    QByteArray scratch;
-    const QByteArrayView text = m_store.Original(i, scratch);
-    return text.data() == scratch.constData() ? scratch : text.toByteArray();
+    QByteArray scratch, shown;
+    const QByteArrayView text =
+        PhpTextShown(m_store.Original(i, scratch), m_store.OriginalQuote(i), m_textEncoding, shown);
+    return text.data() == scratch.constData() ? scratch
+           : text.data() == shown.constData() ? shown
+                                              : text.toByteArray();
 }
 
 QByteArray PhraseDocument::PhraseTranslation(int i) const
 {
-    QByteArray scratch;
-    const QByteArrayView text = m_store.Translation(i, scratch);
-    return text.data() == scratch.constData() ? scratch : text.toByteArray();
+    QByteArray scratch, shown;
+    const QByteArrayView text = PhpTextShown(m_store.Translation(i, scratch),
+                                             m_store.TranslationQuote(i), m_textEncoding, shown);
+    return text.data() == scratch.constData() ? scratch
+           : text.data() == shown.constData() ? shown
+                                              : text.toByteArray();
+}
+
+QByteArray PhraseDocument::TypedForm(int i, QByteArrayView shown) const
+{
+    return PhpTextTyped(shown, m_store.TranslationQuote(i), m_textEncoding);
 }
 
 void PhraseDocument::BorrowPhraseTexts(int i, BorrowedPhraseTexts& texts, bool templateTexts,
@@ -111,10 +122,17 @@ void PhraseDocument::BorrowPhraseTexts(int i, BorrowedPhraseTexts& texts, bool t
     if (templateTexts) {
         texts.key = m_store.Key(i);
         texts.original = m_store.Original(i, texts.m_originalScratch);
+        if (m_textEncoding.scheme == LeadByteTable::Scheme::DoubleByte)
+            texts.original = PhpTextShown(texts.original, m_store.OriginalQuote(i), m_textEncoding,
+                                          texts.m_originalShown);
         texts.column = m_showOriginal ? texts.original : texts.key;
     }
-    if (translation)
+    if (translation) {
         texts.translation = m_store.Translation(i, texts.m_translationScratch);
+        if (m_textEncoding.scheme == LeadByteTable::Scheme::DoubleByte)
+            texts.translation = PhpTextShown(texts.translation, m_store.TranslationQuote(i),
+                                             m_textEncoding, texts.m_translationShown);
+    }
 }
 
 DocumentEncoding PhraseDocument::DetectEncoding(const QLocale& locale) const
@@ -184,7 +202,7 @@ bool PhraseDocument::CommitTranslation(int phrase, const QByteArray& typed)
     const QByteArray text = TypedText(typed, allowed);
     if (current == text)
         return false;
-    m_store.SetTranslation(phrase, text, TranslationState::tsTranslated);
+    m_store.SetTranslation(phrase, TypedForm(phrase, text), TranslationState::tsTranslated);
     SetModified(true);
     emit TranslationChanged(phrase);
     return true;
@@ -195,7 +213,7 @@ void PhraseDocument::RestoreTranslationText(int phrase, const QByteArray& text)
     if (phrase < 0 || phrase >= PhraseCount() || m_store.IsObsolete(phrase) ||
         PhraseTranslation(phrase) == text)
         return;
-    m_store.SetTranslation(phrase, text, m_store.State(phrase));
+    m_store.SetTranslation(phrase, TypedForm(phrase, text), m_store.State(phrase));
     emit TranslationChanged(phrase);
 }
 
@@ -209,7 +227,7 @@ void PhraseDocument::RestoreTranslation(int phrase, const QByteArray& text, Tran
     if (sameText)
         m_store.SetState(phrase, state);
     else
-        m_store.SetTranslation(phrase, text, state);
+        m_store.SetTranslation(phrase, TypedForm(phrase, text), state);
     emit TranslationChanged(phrase);
 }
 

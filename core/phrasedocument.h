@@ -46,6 +46,8 @@ private:
     // The texts that are not views of a file's bytes as they stand.
     QByteArray m_originalScratch;
     QByteArray m_translationScratch;
+    QByteArray m_originalShown;
+    QByteArray m_translationShown;
 };
 
 /// How the translation file on disk compares with the one last read or saved.
@@ -125,6 +127,8 @@ public:
     int PhraseKeyTag(int i) const { return m_store.Line(i); }
     QByteArray PhraseOriginal(int i) const;
     QByteArray PhraseTranslation(int i) const;
+    /// What is stored for phrase i when shown is typed into it (see SetTextEncoding).
+    QByteArray TypedForm(int i, QByteArrayView shown) const;
     TranslationState PhraseState(int i) const
     {
         return m_store.IsObsolete(i) ? TranslationState::tsObsolete : m_store.State(i);
@@ -204,8 +208,10 @@ public:
     std::vector<ObsoletePhrase> RemoveObsolete();
     void PutBackObsolete(std::vector<ObsoletePhrase> phrases);
 
-    /// The encoding the files are read in by the PHP lexer (which bytes may be trail bytes).
-    void SetLexOptions(const PhpLexOptions& options) { m_lexOptions = options; }
+    /// The encoding the texts are shown and typed in. PHP reads the files byte by byte in any
+    /// encoding; in a double-byte one, the texts are shown without the backslash that PHP needs
+    /// after a character whose second byte is 0x5C, and a typed text gets it (PhpTextShown).
+    void SetTextEncoding(const LeadByteTable& encoding) { m_textEncoding = encoding; }
 
     /// Empties the document; ShowOriginal stays.
     void ClearDocument();
@@ -248,5 +254,6 @@ private:
     SaveLayout m_layout = SaveLayout::Template;
     QString m_statusText;
     PhpLexOptions m_lexOptions;
+    LeadByteTable m_textEncoding;
     PhraseStore m_store;
 };

@@ -2,6 +2,7 @@
 // the texts the translator meant. Skipped with a message where php is not installed.
 #include "../support/fixture.h"
 #include "phrasedocument.h"
+#include "textcodec.h"
 
 #include <QFile>
 #include <QProcess>
@@ -64,6 +65,8 @@ private slots:
     void realFilesSurviveSaveAndReopen();
     void templateDataAfterItsCodeIsKept_data();
     void templateDataAfterItsCodeIsKept();
+    void doubleByteTexts_data();
+    void doubleByteTexts();
 };
 
 void TestPhpWriting::initTestCase()
@@ -302,4 +305,79 @@ void TestPhpWriting::templateDataAfterItsCodeIsKept()
         &ok);
     QVERIFY2(ok, said.constData());
     QCOMPARE(said, QByteArray("Bonjour|Bye|0"));
+}
+
+// Characters whose second byte is 0x5C, which PHP takes for a backslash: typed before a quote,
+// an escape letter, a dollar, a line break or the end of a text, each still reads in PHP as
+// typed, and the reopened file shows what was typed.
+void TestPhpWriting::doubleByteTexts_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("typed");
+    const QByteArray sjis("Shift_JIS"), big5("Big5");
+    QTest::newRow("Shift_JIS, at the end") << sjis << QStringLiteral(u"表");
+    QTest::newRow("Shift_JIS, before quotes") << sjis << QStringLiteral(u"ソ'ソ\"ソ");
+    QTest::newRow("Shift_JIS, before escape letters")
+        << sjis << QStringLiteral(u"十n 予t 表0 能x41 ソu{41} ソe");
+    QTest::newRow("Shift_JIS, before interpolation")
+        << sjis << QStringLiteral(u"予$name 表{$x} ソ${y}");
+    QTest::newRow("Shift_JIS, around backslashes") << sjis << QStringLiteral(u"C:\\表\\ソ\\q");
+    QTest::newRow("Shift_JIS, before a line break") << sjis << QStringLiteral(u"ソ\nソ\n表");
+    QTest::newRow("Big5, at the end") << big5 << QStringLiteral(u"么");
+    QTest::newRow("Big5, before quotes and escapes")
+        << big5 << QStringLiteral(u"么'俞\"俞n 么$a 么\\q");
+}
+
+void TestPhpWriting::doubleByteTexts()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, typed);
+    const TextCodec codec(encoding);
+    QVERIFY(codec.Valid());
+    const QByteArray bytes = codec.FromUnicode(typed).value_or(QByteArray());
+    QVERIFY(!bytes.isEmpty());
+    const QByteArray templ = "<?php\n"
+                             "define('_SINGLE', 'Single');\n"
+                             "define(\"_DOUBLE\", \"Double\");\n"
+                             "define('_HEREDOC', <<<EOT\n  Heredoc\n  EOT);\n"
+                             "define('_NOWDOC', <<<'EOT'\n  Nowdoc\n  EOT);\n";
+    const char* const names[] = {"_SINGLE", "_DOUBLE", "_HEREDOC", "_NOWDOC"};
+    QTemporaryDir dir;
+    PhraseDocument doc;
+    doc.LoadTemplateData(templ);
+    doc.SetTextEncoding(codec.LeadBytes());
+    QCOMPARE(doc.PhraseCount(), 4);
+    for (int i = 0; i < doc.PhraseCount(); ++i)
+        QVERIFY(doc.CommitTranslation(i, bytes));
+    for (int i = 0; i < doc.PhraseCount(); ++i)
+        QCOMPARE(doc.PhraseTranslation(i), bytes);
+    const QString path = dir.filePath("lang-japanese.php");
+    doc.SetTranslationFileName(path);
+    doc.SaveTranslation();
+
+    bool ok = false;
+    QByteArray said = RunPhp({"-l", path}, &ok);
+    QVERIFY2(ok, said.constData());
+    QString script = QStringLiteral("include $argv[1];");
+    for (const char* name : names)
+        script += QStringLiteral("echo bin2hex(%1), \"\\n\";").arg(QLatin1String(name));
+    said = RunPhp({"-r", script, path}, &ok);
+    QVERIFY2(ok, said.constData());
+    const QList<QByteArray> got = said.trimmed().split('\n');
+    QCOMPARE(got.size(), 4);
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QVERIFY2(QByteArray::fromHex(got[i]) == bytes,
+                 (QByteArray(names[i]) + " reads " + got[i]).constData());
+
+    // Reopened, every text shows as typed and counts as translated.
+    PhraseDocument reopened;
+    reopened.LoadTemplateData(templ);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    reopened.MergeTranslationData(saved.readAll());
+    reopened.SetTextEncoding(codec.LeadBytes());
+    for (int i = 0; i < reopened.PhraseCount(); ++i) {
+        QCOMPARE(reopened.PhraseTranslation(i), bytes);
+        QCOMPARE(reopened.PhraseState(i), TranslationState::tsTranslated);
+    }
 }
