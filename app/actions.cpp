@@ -90,6 +90,10 @@ void TMainForm::CreateActions()
         {&TMainForm::m_fileReloadAction, "FileReloadAction", "&Reload", K(Qt::Key_F5),
          "Read the template and the translation file again from disk", "view-refresh", "open",
          &TMainForm::FileReloadActionExecute, false},
+        {&TMainForm::m_fileConvertToUtf8Action, "FileConvertToUtf8Action", "&Convert to UTF-8", K(),
+         "Convert the translation to UTF-8, which holds every character: its texts, its charset "
+         "and the files saved from it",
+         "", "", &TMainForm::FileConvertToUtf8ActionExecute, false},
         {&TMainForm::m_fileClearRecentAction, "FileClearRecentAction", "&Clear recent files", K(),
          "Forget the files opened recently", "", "", &TMainForm::FileClearRecentActionExecute,
          false},
@@ -155,8 +159,12 @@ void TMainForm::CreateActions()
          &TMainForm::EditRemoveObsoleteActionExecute, false},
         {&TMainForm::m_editDoneNextAction, "EditDoneNextAction", "&Done and next",
          K(Qt::CTRL | Qt::Key_Return),
-         "Finish this phrase and go to the next one that is missing or untranslated", "", "",
-         &TMainForm::EditDoneNextActionExecute, false},
+         "Mark this phrase translated, also when its text stays the original's, and go to the "
+         "next one that needs work",
+         "", "", &TMainForm::EditDoneNextActionExecute, false},
+        {&TMainForm::m_editNeedsReviewAction, "EditNeedsReviewAction", "Needs re&view",
+         K(Qt::CTRL | Qt::Key_U), "Mark this phrase to be looked at again, or take the mark away",
+         "", "", &TMainForm::EditNeedsReviewActionExecute, true},
         {&TMainForm::m_viewDetailsAction, "ViewDetailsAction", "&Details pane", K(),
          "Show the current phrase whole below the grid; F6 moves between the grid and the pane", "",
          "", &TMainForm::ViewDetailsActionExecute, true},
@@ -206,7 +214,8 @@ void TMainForm::CreateActions()
         {&TMainForm::m_filterAllAction, PhraseFilter::All, "FilterAllAction", "&All phrases",
          K(Qt::CTRL | Qt::Key_1), "Show every phrase"},
         {&TMainForm::m_filterNeedsWorkAction, PhraseFilter::NeedsWork, "FilterNeedsWorkAction",
-         "&Needs work", K(Qt::CTRL | Qt::Key_2), "Show only missing and untranslated phrases"},
+         "&Needs work", K(Qt::CTRL | Qt::Key_2),
+         "Show only missing and untranslated phrases and those that need review"},
         {&TMainForm::m_filterMissingAction, PhraseFilter::Missing, "FilterMissingAction",
          "&Missing", K(Qt::CTRL | Qt::Key_3), "Show only phrases missing in the translation file"},
         {&TMainForm::m_filterUntranslatedAction, PhraseFilter::Untranslated,
@@ -220,6 +229,9 @@ void TMainForm::CreateActions()
         {&TMainForm::m_filterObsoleteAction, PhraseFilter::Obsolete, "FilterObsoleteAction",
          "O&bsolete", K(Qt::CTRL | Qt::Key_7),
          "Show only phrases the translation has and the template does not"},
+        {&TMainForm::m_filterNeedsReviewAction, PhraseFilter::NeedsReview,
+         "FilterNeedsReviewAction", "Needs re&view", K(Qt::CTRL | Qt::Key_8),
+         "Show only phrases marked to be looked at again, or whose original changed"},
     };
     m_filterGroup = new QActionGroup(this);
     for (const FilterEntry& f : filters) {
@@ -265,11 +277,13 @@ void TMainForm::CreateMenusAndToolBar()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateRecentMenu);
     add(menuBar()->addMenu(QStringLiteral("&File")),
         {m_fileNewAction, m_fileOpenAction, m_fileReloadAction, m_fileSaveAction,
-         m_fileSaveAsAction, m_recentMenu->menuAction(), nullptr, m_fileExitAction});
+         m_fileSaveAsAction, nullptr, m_fileConvertToUtf8Action, nullptr,
+         m_recentMenu->menuAction(), nullptr, m_fileExitAction});
     add(menuBar()->addMenu(QStringLiteral("Edit")),
         {m_editUndoAction, m_editRedoAction, nullptr, m_editFindAction, m_editAgainAction,
-         m_nextLatinAction, m_nextMissingAction, m_nextProblemAction, m_editDoneNextAction, nullptr,
-         m_editCopyAction, m_editCopyOriginalAction, nullptr, m_editRemoveObsoleteAction});
+         m_nextLatinAction, m_nextMissingAction, m_nextProblemAction, m_editDoneNextAction,
+         m_editNeedsReviewAction, nullptr, m_editCopyAction, m_editCopyOriginalAction, nullptr,
+         m_editRemoveObsoleteAction});
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     view->addActions(m_filterGroup->actions());
@@ -384,6 +398,7 @@ void TMainForm::UpdateActions()
     m_fileSaveAction->setEnabled(m_doc.Modified());
     m_fileSaveAsAction->setEnabled(loaded);
     m_fileReloadAction->setEnabled(loaded && !m_doc.TemplatePath().IsEmpty());
+    m_fileConvertToUtf8Action->setEnabled(loaded && !m_codec.IsUtf8());
     m_editFindAction->setEnabled(loaded);
     m_editAgainAction->setEnabled(loaded && m_findForm && m_findForm->HasSearchText());
     m_nextLatinAction->setEnabled(loaded);
@@ -395,6 +410,12 @@ void TMainForm::UpdateActions()
     m_editCopyOriginalAction->setEnabled(loaded);
     m_editRemoveObsoleteAction->setEnabled(loaded && m_doc.Statistics().obsolete > 0);
     m_editDoneNextAction->setEnabled(loaded);
+    {
+        const int phrase = CurrentPhrase();
+        m_editNeedsReviewAction->setEnabled(loaded && m_doc.PhraseEditable(phrase));
+        m_editNeedsReviewAction->setChecked(phrase >= 0 && m_doc.PhraseState(phrase) ==
+                                                               TranslationState::tsNeedsReview);
+    }
     m_viewDetailsAction->setChecked(!m_details->isHidden());
     m_viewSwitchPaneAction->setEnabled(!m_details->isHidden());
     m_showGridAction->setChecked(m_grid->GridLineWidth() != 0);

@@ -454,8 +454,8 @@ protected:
 
 // What of after differs from before, with a character more on either side (a surrogate pair the
 // change completes is whole in it), or the whole of after where it holds a replacement character,
-// which stands for bytes the encoding could not read. A keystroke's check for characters the
-// encoding cannot write converts only that: the rest of a long value was written before.
+// which stands for bytes the encoding could not read. A keystroke's check for characters that
+// cannot be stored looks only at that: the rest of a long value was stored before.
 QString ChangedPart(const QString& before, const QString& after)
 {
     if (after.contains(QChar::ReplacementCharacter))
@@ -694,12 +694,12 @@ void DetailsPane::OnTextChanged()
     };
     const int caret = caretIn() - int(text.size() - m_lastGood.size());
     // A break no key and no paste lets in (an input method's, say) is no part of a one-line
-    // translation: the change is taken back like a character the encoding refuses.
+    // translation: the change is taken back like a character that cannot be stored.
     if (m_translation->blockCount() > editor->blocks) {
         SetEditorText(m_lastGood, caret);
         return;
     }
-    if (const auto bad = UnwritableCharacter(m_codec, ChangedPart(m_lastGood, text))) {
+    if (const auto bad = RefusedCharacter(ChangedPart(m_lastGood, text))) {
         SetEditorText(m_lastGood, caret);
         emit CharacterRefused(m_translation, *bad);
         return;

@@ -1,7 +1,10 @@
 // New, Open, Save, Save as and Exit, with the question about unsaved changes.
 #include "mainform.h"
+#include "phrasedatabase.h"
+#include "phrasereviews.h"
 
 #include "edithistory.h"
+#include "keptcharacters.h"
 #include "phrasegrid.h"
 #include "phrasemodel.h"
 #include "saveleftovers.h"
@@ -88,6 +91,43 @@ void TMainForm::ReadTemplate(const FilePath& path)
                                    QLocale().toString(cut->bytesAfter)));
 }
 
+PhraseDatabase* TMainForm::Database()
+{
+    if (m_database || m_databaseFailed)
+        return m_database.get();
+    auto database = std::make_unique<PhraseDatabase>();
+    if (!database->Open()) {
+        m_databaseFailed = true;
+        m_seam.ShowNotice(tr("The phrase states cannot be kept: %1\nA phrase counts as translated "
+                             "while its text differs from the original, and no state is saved.")
+                              .arg(database->ErrorString()));
+        return nullptr;
+    }
+    m_database = std::move(database);
+    return m_database.get();
+}
+
+void TMainForm::ApplyStoredReviews()
+{
+    const FilePath& path = m_doc.TranslationPath();
+    if (path.IsEmpty() || !QFileInfo::exists(path.Display()))
+        return;
+    PhraseDatabase* database = Database();
+    PhraseReviews reviews;
+    if (!database || !database->LoadStates(path.Display(), reviews))
+        return;
+    ApplyPhraseReviews(m_doc, reviews);
+}
+
+void TMainForm::StoreReviews()
+{
+    const FilePath& path = m_doc.TranslationPath();
+    PhraseDatabase* database = path.IsEmpty() ? nullptr : Database();
+    if (database && !database->SaveStates(path.Display(), CollectPhraseReviews(m_doc)))
+        m_seam.ShowNotice(tr("The translation was saved, but its phrase states were not: %1")
+                              .arg(database->ErrorString()));
+}
+
 bool TMainForm::LoadTranslation()
 {
     m_translateDialog.fileName = m_doc.TranslationFileName();
@@ -105,6 +145,7 @@ void TMainForm::ReadTranslation(const FilePath& path)
     OfferSafetyCopies(path);
     m_doc.LoadTranslation(path); // takes the path as the file name before reading
     ApplyCodec();
+    ApplyStoredReviews();
     if (const auto cut = m_doc.TranslationNulCut())
         m_seam.ShowNotice(QString::fromLatin1(strings::NulCutNotice)
                               .arg(path.Display(), QLocale().toString(cut->line + 1),
@@ -166,7 +207,7 @@ bool TMainForm::SaveTranslation(bool askForName)
         chooserConfirmed = true;
     }
     // The save target changes only once the save may go there: after No, it is what it was.
-    if (!MayOverwriteTranslation(target, chooserConfirmed))
+    if (!MayOverwriteTranslation(target, chooserConfirmed) || !MayWriteKeptCharacters())
         return false;
     m_doc.SetTranslationPath(target);
     // An edit still open is saved as far as it went: that much is a step of its own, and undoing
@@ -174,6 +215,47 @@ bool TMainForm::SaveTranslation(bool askForName)
     m_history->Checkpoint();
     m_doc.SaveTranslation();
     m_history->MarkSaved();
+    StoreReviews();
+    // The file on disk is in the encoding the document is in now, converted or not.
+    m_diskEncodingName = m_encodingName;
+    return true;
+}
+
+bool TMainForm::MayWriteKeptCharacters()
+{
+    QList<int> phrases = m_doc.PhrasesWithKeptCharacters();
+    // An obsolete phrase's text is the file's own, not typed here; the writer writes entities for
+    // anything else all the same.
+    phrases.removeIf(
+        [this](int p) { return m_doc.PhraseState(p) == TranslationState::tsObsolete; });
+    if (phrases.isEmpty())
+        return true;
+    QStringList characters;
+    QStringList entities;
+    for (const int phrase : phrases) {
+        for (const char32_t c : KeptCharacters(m_doc.PhraseTranslation(phrase))) {
+            const QString character = QString::fromUcs4(&c, 1);
+            if (!characters.contains(character)) {
+                characters << character;
+                entities << QString::fromLatin1(HtmlEntity(c));
+            }
+        }
+    }
+    const QString question =
+        tr("Translations hold characters that %1 cannot hold: %2\n\n"
+           "Write them as HTML entities (%3)? The grid then shows the entities.\n\n"
+           "No cancels the save: nothing is written and the characters stay. File > Convert to "
+           "UTF-8 keeps them as they are.")
+            .arg(QString::fromLatin1(m_codec.Name()), characters.join(QStringLiteral(" ")),
+                 entities.join(QStringLiteral(" ")));
+    if (!m_seam.Ask(question))
+        return false;
+    // The editors close on the texts they held; the cells then show what is written.
+    EndEdits();
+    QList<std::pair<int, QByteArray>> texts;
+    for (const int phrase : phrases)
+        texts.append({phrase, KeptAsEntities(m_doc.PhraseTranslation(phrase))});
+    m_history->ReplaceTexts(texts);
     return true;
 }
 
@@ -210,9 +292,20 @@ void TMainForm::FileReloadActionExecute()
     const QModelIndex current = m_grid->currentIndex();
     const int phrase = current.isValid() ? m_model->PhraseAt(current.row()) : -1;
     m_doc.Reload();
+    // A conversion not saved is dropped with the rest: the files are read as they are on disk.
+    m_encodingName = m_diskEncodingName;
     ApplyCodec();
+    ApplyStoredReviews();
     if (phrase >= 0 && phrase < m_doc.PhraseCount() && m_model->NearestRow(phrase) >= 0)
         m_grid->setCurrentIndex(m_model->index(m_model->NearestRow(phrase), current.column()));
+}
+
+void TMainForm::FileConvertToUtf8ActionExecute()
+{
+    if (!m_doc.IsDocumentLoaded() || m_codec.IsUtf8())
+        return;
+    EndEdits();
+    m_history->ConvertToUtf8(m_codec, m_encodingName);
 }
 
 void TMainForm::FileExitActionExecute()

@@ -43,19 +43,32 @@ void TMainForm::ConnectHistory()
         m_model->RevealPhrase(phrase);
     });
     // Taking out or putting back the obsolete phrases makes the rows anew: the current phrase
-    // stays current, or the first phrase put back becomes it, and the checks run again.
-    connect(m_history, &EditHistory::AboutToChangeObsolete, this, [this] {
+    // stays current, or the first phrase put back becomes it, and the checks run again. A
+    // conversion to UTF-8, its undo and its redo make them anew too, and the encoding they are
+    // shown in changes with them.
+    const auto keepCurrent = [this] {
         const QModelIndex current = m_grid->currentIndex();
-        m_obsoleteKeptPhrase = current.isValid() ? m_model->PhraseAt(current.row()) : -1;
-        m_obsoleteKeptColumn =
+        m_remadeRowsPhrase = current.isValid() ? m_model->PhraseAt(current.row()) : -1;
+        m_remadeRowsColumn =
             current.isValid() ? current.column() : int(PhraseTableModel::ColumnTranslated);
-    });
+    };
+    connect(m_history, &EditHistory::AboutToChangeObsolete, this, keepCurrent);
+    connect(m_history, &EditHistory::AboutToReplaceStore, this, keepCurrent);
     connect(m_history, &EditHistory::ObsoleteChanged, this, [this](int putBack) {
         m_model->UpdateProblems();
-        const int phrase = putBack >= 0 ? putBack : m_obsoleteKeptPhrase;
+        const int phrase = putBack >= 0 ? putBack : m_remadeRowsPhrase;
         const int row = m_model->NearestRow(std::max(phrase, 0));
         if (row >= 0)
-            SetCurrentCell(row, m_obsoleteKeptColumn);
+            SetCurrentCell(row, m_remadeRowsColumn);
+        m_grid->LayoutColumns();
+        UpdateActions();
+    });
+    connect(m_history, &EditHistory::StoreReplaced, this, [this](const QByteArray& encoding) {
+        m_encodingName = encoding;
+        ApplyCodec();
+        const int row = m_model->NearestRow(std::max(m_remadeRowsPhrase, 0));
+        if (row >= 0)
+            SetCurrentCell(row, m_remadeRowsColumn);
         m_grid->LayoutColumns();
         UpdateActions();
     });
@@ -106,12 +119,20 @@ void TMainForm::EditCopyOriginalActionExecute()
 void TMainForm::EditDoneNextActionExecute()
 {
     EndEdits();
+    // Done is the translator's word: the phrase is translated, also where its text stays the
+    // original's ("Menu" in French), and Done and next never stops on it again. One step.
+    if (const int phrase = CurrentPhrase(); phrase >= 0 && m_doc.PhraseEditable(phrase)) {
+        m_history->BeginEdit(phrase);
+        m_doc.SetPhraseState(phrase, TranslationState::tsTranslated);
+        m_history->EndEdit();
+    }
     // As Next untranslated and Next missing go: among the rows shown, after the current one, and
     // nowhere past the last.
     const int current = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
     std::optional<int> next;
     for (const TranslationState state :
-         {TranslationState::tsMissing, TranslationState::tsUntranslated}) {
+         {TranslationState::tsMissing, TranslationState::tsUntranslated,
+          TranslationState::tsNeedsReview}) {
         const std::optional<int> row =
             FindNextState(m_doc, current, state, m_model->ShownPhrases());
         if (row && (!next || *row < *next))
@@ -119,6 +140,21 @@ void TMainForm::EditDoneNextActionExecute()
     }
     if (next)
         m_grid->MoveToRow(*next);
+}
+
+void TMainForm::EditNeedsReviewActionExecute()
+{
+    EndEdits();
+    const int phrase = CurrentPhrase();
+    if (phrase < 0 || !m_doc.PhraseEditable(phrase))
+        return;
+    // Taken away, the mark leaves the state the texts give; Done marks a phrase translated.
+    const TranslationState state = m_doc.PhraseState(phrase) == TranslationState::tsNeedsReview
+                                       ? m_doc.TextState(phrase)
+                                       : TranslationState::tsNeedsReview;
+    m_history->BeginEdit(phrase);
+    m_doc.SetPhraseState(phrase, state);
+    m_history->EndEdit();
 }
 
 void TMainForm::EditRemoveObsoleteActionExecute()

@@ -1,9 +1,11 @@
 #include "edithistory.h"
 
 #include "phrasedocument.h"
+#include "textcodec.h"
 
 #include <QScopedValueRollback>
 #include <QUndoStack>
+#include <memory>
 
 #include <utility>
 
@@ -12,9 +14,11 @@ class EditHistory::EditCommand : public QUndoCommand
 {
 public:
     EditCommand(EditHistory& history, int phrase, QByteArray beforeText,
-                TranslationState beforeState, QByteArray afterText, TranslationState afterState)
-        : m_history(history), m_phrase(phrase), m_beforeText(std::move(beforeText)),
-          m_afterText(std::move(afterText)), m_beforeState(beforeState), m_afterState(afterState)
+                TranslationState beforeState, QByteArray afterText, TranslationState afterState,
+                QUndoCommand* parent = nullptr)
+        : QUndoCommand(parent), m_history(history), m_phrase(phrase),
+          m_beforeText(std::move(beforeText)), m_afterText(std::move(afterText)),
+          m_beforeState(beforeState), m_afterState(afterState)
     {
     }
 
@@ -61,6 +65,33 @@ private:
     bool m_done = true;
 };
 
+// The conversion to UTF-8: the phrases on the other side of it are held here. Before it they are
+// shown in the encoding chosen then, after it in UTF-8.
+class EditHistory::ConvertCommand : public QUndoCommand
+{
+public:
+    ConvertCommand(EditHistory& history, PhraseStore before, QByteArray encodingBefore)
+        : m_history(history), m_other(std::move(before)),
+          m_encodingBefore(std::move(encodingBefore))
+    {
+    }
+
+    void undo() override { m_other = m_history.SwapStore(std::move(m_other), m_encodingBefore); }
+    void redo() override
+    {
+        // Pushed once the conversion is done: the document holds its result already.
+        if (std::exchange(m_done, false))
+            return;
+        m_other = m_history.SwapStore(std::move(m_other), "UTF-8");
+    }
+
+private:
+    EditHistory& m_history;
+    PhraseStore m_other;
+    QByteArray m_encodingBefore;
+    bool m_done = true;
+};
+
 EditHistory::EditHistory(PhraseDocument& document, QObject* parent)
     : QObject(parent), m_doc(document), m_stack(new QUndoStack(this))
 {
@@ -73,7 +104,7 @@ EditHistory::EditHistory(PhraseDocument& document, QObject* parent)
     // Steps name phrases by number and hold their texts: they mean nothing in another document,
     // nor after a merge has replaced the translations they were taken from.
     const auto clear = [this] {
-        if (!m_changingObsolete)
+        if (!m_remakingRows)
             Clear();
     };
     connect(&m_doc, &PhraseDocument::AboutToReset, this, clear);
@@ -183,7 +214,7 @@ std::vector<ObsoletePhrase> EditHistory::TakeObsolete()
     emit AboutToChangeObsolete();
     std::vector<ObsoletePhrase> removed;
     {
-        const QScopedValueRollback changing(m_changingObsolete, true);
+        const QScopedValueRollback changing(m_remakingRows, true);
         removed = m_doc.RemoveObsolete();
     }
     emit ObsoleteChanged(-1);
@@ -194,10 +225,56 @@ void EditHistory::PutBackObsolete(std::vector<ObsoletePhrase> phrases)
 {
     emit AboutToChangeObsolete();
     {
-        const QScopedValueRollback changing(m_changingObsolete, true);
+        const QScopedValueRollback changing(m_remakingRows, true);
         m_doc.PutBackObsolete(std::move(phrases));
     }
     emit ObsoleteChanged(m_doc.Store().TemplateCount());
+}
+
+void EditHistory::ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts)
+{
+    EndEdit();
+    auto step = std::make_unique<QUndoCommand>();
+    for (const auto& [phrase, text] : texts) {
+        if (phrase < 0 || phrase >= m_doc.PhraseCount())
+            continue;
+        QByteArray before = m_doc.PhraseTranslation(phrase);
+        const TranslationState state = m_doc.PhraseState(phrase);
+        if (before == text)
+            continue;
+        m_doc.RestoreTranslation(phrase, text, state);
+        new EditCommand(*this, phrase, std::move(before), state, text, state, step.get());
+    }
+    if (step->childCount() == 0)
+        return;
+    m_stack->push(step.release());
+    m_doc.SetModified(!m_stack->isClean());
+}
+
+void EditHistory::ConvertToUtf8(const TextCodec& from, QByteArray encodingBefore)
+{
+    // encodingBefore is a copy: the choice it came from becomes UTF-8 on StoreReplaced.
+    EndEdit();
+    emit AboutToReplaceStore();
+    PhraseStore before;
+    {
+        const QScopedValueRollback remaking(m_remakingRows, true);
+        before = m_doc.ConvertToUtf8(from);
+    }
+    emit StoreReplaced("UTF-8");
+    m_stack->push(new ConvertCommand(*this, std::move(before), std::move(encodingBefore)));
+    m_doc.SetModified(!m_stack->isClean());
+}
+
+PhraseStore EditHistory::SwapStore(PhraseStore store, const QByteArray& encoding)
+{
+    emit AboutToReplaceStore();
+    {
+        const QScopedValueRollback remaking(m_remakingRows, true);
+        store = m_doc.ReplaceStore(std::move(store));
+    }
+    emit StoreReplaced(encoding);
+    return store;
 }
 
 void EditHistory::Restore(int phrase, const QByteArray& text, TranslationState state)

@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <utility>
 #include <vector>
 
 class PhraseDocument;
+class PhraseStore;
 class QUndoStack;
+class TextCodec;
 struct ObsoletePhrase;
 enum class TranslationState : quint8;
 
@@ -14,7 +18,10 @@ enum class TranslationState : quint8;
 /// began and where it ended, state included).
 ///
 /// Taking out the obsolete phrases is a step too: the phrases of the template keep their numbers
-/// through it, so the edits' steps stay good on either side of it.
+/// through it, so the edits' steps stay good on either side of it. So are writing kept characters
+/// as entities, one step for all the phrases it changes, and the conversion to UTF-8, whose step
+/// holds the phrases as they were: the steps before it hold texts in the old encoding, those
+/// after it in UTF-8, and each runs on the phrases in the encoding it was taken in.
 ///
 /// It also keeps the document's unsaved-changes flag: a step taken away from the state last
 /// saved sets it, an undo or redo back onto that state clears it. Loads, merges and clears start
@@ -59,6 +66,15 @@ public:
     /// false when there are none.
     bool RemoveObsolete();
 
+    /// Ends the open edit and gives each phrase of texts its text, its state kept, as one step.
+    void ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts);
+
+    /// Ends the open edit and converts the document to UTF-8, its texts read in from
+    /// (PhraseDocument::ConvertToUtf8), as one step. encodingBefore is the window's choice of
+    /// encoding before it (empty for detection), which StoreReplaced gives back on its undo.
+    /// Throws as the conversion does, the document and the history untouched.
+    void ConvertToUtf8(const TextCodec& from, QByteArray encodingBefore);
+
 signals:
     /// An undo or redo is about to put back phrase's translation, or has put it back.
     void AboutToRestore(int phrase);
@@ -72,13 +88,20 @@ signals:
     /// were: putBack is then the first phrase put back, or -1 when they were taken out.
     void AboutToChangeObsolete();
     void ObsoleteChanged(int putBack);
+    /// The document's phrases are about to be replaced by a conversion, its undo or its redo, or
+    /// were: encoding is the choice of encoding (empty for detection) they are to be shown in.
+    void AboutToReplaceStore();
+    void StoreReplaced(const QByteArray& encoding);
 
 private:
     class EditCommand;
     class ObsoleteCommand;
+    class ConvertCommand;
     /// Takes the obsolete phrases out, or puts phrases back, without starting the history anew.
     std::vector<ObsoletePhrase> TakeObsolete();
     void PutBackObsolete(std::vector<ObsoletePhrase> phrases);
+    /// Puts store in place of the document's phrases, to be shown in encoding; returns those.
+    PhraseStore SwapStore(PhraseStore store, const QByteArray& encoding);
     void Start(int phrase);
     /// Ends the open edit; false when it left no step.
     bool Finish();
@@ -97,7 +120,7 @@ private:
     bool m_pending = false;
     // Set while the history starts anew: the document keeps the flag its load or clear gave it.
     bool m_clearing = false;
-    // Set while a step of its own changes the obsolete phrases: the document resets its rows,
-    // which starts no new history.
-    bool m_changingObsolete = false;
+    // Set while a step of its own remakes the document's rows (the obsolete phrases change, or
+    // the phrases are converted): the document resets its rows, which starts no new history.
+    bool m_remakingRows = false;
 };

@@ -1,15 +1,21 @@
 #include "edittext.h"
 
-#include "textcodec.h"
+#include "phrasestore.h"
 
-std::optional<QString> UnwritableCharacter(const TextCodec& codec, const QString& text)
+std::optional<QString> RefusedCharacter(QStringView text)
 {
-    if (text.contains(QChar::ReplacementCharacter))
-        return QString(QChar::ReplacementCharacter);
-    QString bad;
-    if (codec.FromUnicode(text, &bad))
-        return std::nullopt;
-    return bad;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar::ReplacementCharacter)
+            return QString(c);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            return QString(c);
+    }
+    return std::nullopt;
 }
 
 JoinedLines JoinLines(QStringView text)
@@ -100,6 +106,23 @@ QString EditTexts::NotEditable()
 {
     return tr("This value is code, not text (a constant, a number or an expression), so it is kept "
               "as the template has it");
+}
+
+QString EditTexts::StateName(TranslationState state)
+{
+    switch (state) {
+    case TranslationState::tsMissing:
+        return tr("Missing: the translation file does not have this phrase");
+    case TranslationState::tsUntranslated:
+        return tr("Untranslated: the text is still the original's");
+    case TranslationState::tsTranslated:
+        return tr("Translated");
+    case TranslationState::tsNeedsReview:
+        return tr("Needs review");
+    case TranslationState::tsObsolete:
+        return Obsolete();
+    }
+    return {};
 }
 
 QString EditTexts::Obsolete()

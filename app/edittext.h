@@ -7,12 +7,12 @@
 #include <QStringView>
 #include <optional>
 
-class TextCodec;
+enum class TranslationState : quint8;
 
-// What an editor of a translation lets into the text: characters the document's encoding can
-// write, line breaks only where the phrase has lines, code parts only as the whole tokens the
-// value came with. The grid's cell editor and the details pane check typed and pasted text alike
-// with these.
+// What an editor of a translation lets into the text: every character but those that stand for
+// bytes the encoding could not read, line breaks only where the phrase has lines, code parts only
+// as the whole tokens the value came with. The grid's cell editor and the details pane check typed
+// and pasted text alike with these.
 
 /// A value's text form, decoded, holds each code part between these two characters (the bytes
 /// PhpCodeOpen and PhpCodeClose, which every encoding the program reads decodes as themselves).
@@ -68,12 +68,15 @@ public:
     static QString Obsolete();
     /// A pasted text's lines were joined into the one line of the phrase.
     static QString LinesJoined();
+    /// The name of a phrase's state, for those who do not see its colour.
+    static QString StateName(TranslationState state);
 };
 
-/// The first character of text that codec cannot write, or nothing. A replacement character
-/// counts too: it stands for bytes the encoding could not read, which storing the text would
-/// lose.
-std::optional<QString> UnwritableCharacter(const TextCodec& codec, const QString& text);
+/// The first character of text that no stored text holds, or nothing: a replacement character,
+/// which stands for bytes the encoding could not read and storing the text would lose, or a
+/// surrogate without its other half. Any other character is stored, one the encoding cannot
+/// hold as a kept character (keptcharacters.h).
+std::optional<QString> RefusedCharacter(QStringView text);
 
 /// Whether c ends the one line a translation is: a line break or NUL.
 inline bool IsLineBreak(QChar c)

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "phrasedatabase.h"
 
 #include "about.h"
 #include "credits.h"
@@ -47,7 +48,7 @@ TMainForm::TMainForm(DialogSeam& seam, QWidget* parent)
 
     m_model = new PhraseTableModel(m_doc, m_codec, this);
     m_history = new EditHistory(m_doc, this);
-    m_grid = new PhraseGrid(m_codec, this);
+    m_grid = new PhraseGrid(this);
     m_grid->setObjectName(QStringLiteral("DrawGrid"));
     m_grid->setModel(m_model);
     m_grid->setColumnHidden(PhraseTableModel::ColumnLine, true);
@@ -174,6 +175,7 @@ void TMainForm::ConnectDocument()
     connect(&m_doc, &PhraseDocument::Cleared, this, [this] {
         // New and Open clear the document first: the files they read are detected afresh.
         m_encodingName.clear();
+        m_diskEncodingName.clear();
         m_noticedMismatch.clear();
         m_grid->LayoutColumns();
         ApplyCodec();
@@ -198,8 +200,9 @@ void TMainForm::OnTemplateLoaded()
 
 void TMainForm::ShowRefusedCharacter(QWidget* editor, const QString& character)
 {
-    editor->setToolTip(
-        tr("\"%1\" cannot be written in %2").arg(character, QString::fromLatin1(m_codec.Name())));
+    editor->setToolTip(tr("\"%1\" stands for bytes %2 cannot read, which storing this text would "
+                          "lose: replace the whole text to change it")
+                           .arg(character, QString::fromLatin1(m_codec.Name())));
     QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), editor->toolTip(), editor);
 }
 
@@ -217,7 +220,9 @@ void TMainForm::ShowOutOfMemory()
 
 void TMainForm::ChooseEncoding(const QByteArray& name)
 {
+    // A choice reads the bytes otherwise and changes none of them: it holds for the files too.
     m_encodingName = name;
+    m_diskEncodingName = name;
     ApplyCodec();
 }
 

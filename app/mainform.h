@@ -9,12 +9,14 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 
 class QAction;
 class QActionGroup;
 class QComboBox;
+class PhraseDatabase;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -67,6 +69,8 @@ public:
     QAction* FileSaveAction() const { return m_fileSaveAction; }
     QAction* FileSaveAsAction() const { return m_fileSaveAsAction; }
     QAction* FileReloadAction() const { return m_fileReloadAction; }
+    /// File > Convert to UTF-8, for a document in another encoding.
+    QAction* FileConvertToUtf8Action() const { return m_fileConvertToUtf8Action; }
     QAction* FileExitAction() const { return m_fileExitAction; }
     QAction* FileClearRecentAction() const { return m_fileClearRecentAction; }
     /// File > Recent files; its entries are made anew each time it opens (UpdateRecentMenu).
@@ -93,6 +97,7 @@ public:
     QAction* EditRedoAction() const { return m_editRedoAction; }
     QAction* EditCopyOriginalAction() const { return m_editCopyOriginalAction; }
     QAction* EditDoneNextAction() const { return m_editDoneNextAction; }
+    QAction* EditNeedsReviewAction() const { return m_editNeedsReviewAction; }
     QAction* EditRemoveObsoleteAction() const { return m_editRemoveObsoleteAction; }
     QAction* ViewDetailsAction() const { return m_viewDetailsAction; }
     QAction* ViewSwitchPaneAction() const { return m_viewSwitchPaneAction; }
@@ -104,6 +109,7 @@ public:
     QAction* FilterTranslatedAction() const { return m_filterTranslatedAction; }
     QAction* FilterWithProblemsAction() const { return m_filterWithProblemsAction; }
     QAction* FilterObsoleteAction() const { return m_filterObsoleteAction; }
+    QAction* FilterNeedsReviewAction() const { return m_filterNeedsReviewAction; }
     QActionGroup* FilterGroup() const { return m_filterGroup; }
     /// The tool bar's choice of filter; it triggers the View menu's actions.
     QComboBox* FilterBox() const { return m_filterBox; }
@@ -126,6 +132,10 @@ public:
     /// Reads the template and the translation again from disk, asking first when that drops
     /// unsaved changes.
     void FileReloadActionExecute();
+    /// Converts the document to UTF-8, as one step of the history: every text, the bytes the
+    /// saved file takes from the files, the charset the translation declares, and the encoding
+    /// the window shows it in. Characters the old encoding could not hold become themselves.
+    void FileConvertToUtf8ActionExecute();
     void FileExitActionExecute();
 
     // --- opening files named without a chooser: File > Recent files, the command line, a drop
@@ -142,6 +152,12 @@ public:
     /// while writing them), each from its safety copy; with a file named, only that file's.
     /// A copy the user keeps stays where the question said, for the next start to offer again.
     void OfferSafetyCopies(const FilePath& only = FilePath());
+    /// The phrase database, opened on first use; null when it cannot be opened (said once).
+    PhraseDatabase* Database();
+    /// Gives the phrases the states the database keeps for the translation file.
+    void ApplyStoredReviews();
+    /// Keeps the phrases' states for the translation file as saved.
+    void StoreReviews();
 
     // --- view commands
     void EditCopyActionExecute();
@@ -180,6 +196,7 @@ public:
     void EditCopyOriginalActionExecute();
     /// Ends the edit and moves to the next shown phrase that is missing or untranslated.
     void EditDoneNextActionExecute();
+    void EditNeedsReviewActionExecute();
     /// Takes the obsolete phrases out of the document, as one step of the history.
     void EditRemoveObsoleteActionExecute();
 
@@ -303,6 +320,10 @@ private:
     /// this document never read (unless the save chooser asked already), bytes not read, or
     /// another program's changes; false when the user says no.
     bool MayOverwriteTranslation(const FilePath& target, bool chooserConfirmed);
+    /// Before a save: where translations hold characters the encoding cannot hold, asks whether
+    /// to write them as HTML entities, and makes them so (one step of the history) on Yes. False
+    /// when the user says no: nothing may be written, and the characters stay.
+    bool MayWriteKeptCharacters();
     /// Takes outer bounds read from the settings; they wait until the frame is known.
     void SetStoredBounds(const QRect& outer);
     /// Applies the waiting outer bounds once the window manager has framed the shown window.
@@ -313,6 +334,13 @@ private:
     // The grid's model and delegate read this one object; a new encoding is assigned into it.
     TextCodec m_codec;
     QByteArray m_encodingName; // chosen for the open document; "" = detected from the files
+    // The choice that reads the files as they are on disk: a conversion to UTF-8 changes the
+    // choice for the document alone until it is saved, and Reload goes back to this one.
+    QByteArray m_diskEncodingName;
+    // The review states live in the phrase database, apart from the PHP files. Opened once; when
+    // it cannot be, the states are the texts' alone and the window says so once.
+    std::unique_ptr<PhraseDatabase> m_database;
+    bool m_databaseFailed = false;
     // The translation whose differing encoding was last reported, so a reload or a new choice
     // does not report it again; cleared with the document.
     QByteArray m_noticedMismatch;
@@ -327,9 +355,10 @@ private:
     int m_detailsHeight = 0;
     // The phrase an undo or redo showed although the filter hides it, or -1.
     int m_revealedPhrase = -1;
-    // The current cell's phrase and column while the obsolete phrases are taken out or put back.
-    int m_obsoleteKeptPhrase = -1;
-    int m_obsoleteKeptColumn = -1;
+    // The current cell's phrase and column while a step of the history makes the rows anew (the
+    // obsolete phrases taken out or put back, a conversion to UTF-8).
+    int m_remadeRowsPhrase = -1;
+    int m_remadeRowsColumn = -1;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_encodingLabel = nullptr;
@@ -342,6 +371,7 @@ private:
     QAction* m_fileSaveAction = nullptr;
     QAction* m_fileSaveAsAction = nullptr;
     QAction* m_fileReloadAction = nullptr;
+    QAction* m_fileConvertToUtf8Action = nullptr;
     QAction* m_fileExitAction = nullptr;
     QAction* m_fileClearRecentAction = nullptr;
     QAction* m_editFindAction = nullptr;
@@ -364,6 +394,7 @@ private:
     QAction* m_editRedoAction = nullptr;
     QAction* m_editCopyOriginalAction = nullptr;
     QAction* m_editDoneNextAction = nullptr;
+    QAction* m_editNeedsReviewAction = nullptr;
     QAction* m_editRemoveObsoleteAction = nullptr;
     QAction* m_viewDetailsAction = nullptr;
     QAction* m_viewSwitchPaneAction = nullptr;
@@ -374,6 +405,7 @@ private:
     QAction* m_filterTranslatedAction = nullptr;
     QAction* m_filterWithProblemsAction = nullptr;
     QAction* m_filterObsoleteAction = nullptr;
+    QAction* m_filterNeedsReviewAction = nullptr;
     QActionGroup* m_filterGroup = nullptr;
     QComboBox* m_filterBox = nullptr;
     // The current cell's phrase and column while the filtered rows are made anew.

@@ -10,7 +10,8 @@ bool PhraseFilterAccepts(PhraseFilter filter, const PhraseDocument& doc, int phr
     case PhraseFilter::All:
         return true;
     case PhraseFilter::NeedsWork:
-        return state == TranslationState::tsMissing || state == TranslationState::tsUntranslated;
+        return state == TranslationState::tsMissing || state == TranslationState::tsUntranslated ||
+               state == TranslationState::tsNeedsReview;
     case PhraseFilter::Missing:
         return state == TranslationState::tsMissing;
     case PhraseFilter::Untranslated:
@@ -21,6 +22,8 @@ bool PhraseFilterAccepts(PhraseFilter filter, const PhraseDocument& doc, int phr
         return hasProblems;
     case PhraseFilter::Obsolete:
         return state == TranslationState::tsObsolete;
+    case PhraseFilter::NeedsReview:
+        return state == TranslationState::tsNeedsReview;
     }
     return true;
 }

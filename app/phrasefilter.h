@@ -6,12 +6,13 @@ class PhraseDocument;
 /// and an entry in the View menu's list (actions.cpp).
 enum class PhraseFilter {
     All,          ///< every phrase
-    NeedsWork,    ///< missing and untranslated
+    NeedsWork,    ///< missing, untranslated and needing review
     Missing,      ///< tsMissing
     Untranslated, ///< tsUntranslated
     Translated,   ///< tsTranslated
     WithProblems, ///< translated phrases the checks find fault with
     Obsolete,     ///< tsObsolete: phrases the translation has and the template does not
+    NeedsReview,  ///< tsNeedsReview
 };
 
 /// Whether filter shows the document's phrase as it is now; hasProblems tells whether the

@@ -3,7 +3,6 @@
 #include "edittext.h"
 #include "phrasemodel.h"
 #include "stringtable.h"
-#include "textcodec.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,10 +88,7 @@ bool JoinInsertedLines(const QString& before, QString& text, int& caret)
 
 } // namespace
 
-PhraseDelegate::PhraseDelegate(const TextCodec& codec, QObject* parent)
-    : QStyledItemDelegate(parent), m_codec(codec)
-{
-}
+PhraseDelegate::PhraseDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QWidget* PhraseDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                       const QModelIndex& index) const
@@ -122,9 +118,10 @@ void PhraseDelegate::TakeEdit(QLineEdit* editor, const QPersistentModelIndex& wh
 {
     auto* self = const_cast<PhraseDelegate*>(this);
     const QString lastGood = editor->property(LastGoodProperty).toString();
-    // A change the encoding cannot hold is taken back at once: nothing is ever stored as '?' or
-    // dropped, and the editor keeps the text it had.
-    if (const auto bad = UnwritableCharacter(m_codec, text)) {
+    // A change that brings in what stands for bytes the encoding could not read is taken back at
+    // once, and the editor keeps the text it had: storing it would lose those bytes. Any other
+    // character is stored, one the encoding cannot hold as a kept character.
+    if (const auto bad = RefusedCharacter(text)) {
         if (editor->text() != lastGood) {
             editor->setText(lastGood);
             editor->setCursorPosition(std::max(0, caret - int(text.size() - lastGood.size())));
@@ -269,8 +266,7 @@ void PhraseDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     }
 }
 
-PhraseGrid::PhraseGrid(const TextCodec& codec, QWidget* parent)
-    : QTableView(parent), m_delegate(new PhraseDelegate(codec, this))
+PhraseGrid::PhraseGrid(QWidget* parent) : QTableView(parent), m_delegate(new PhraseDelegate(this))
 {
     setItemDelegate(m_delegate);
     setSelectionMode(ContiguousSelection);

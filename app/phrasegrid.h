@@ -5,16 +5,15 @@
 class QKeyEvent;
 class QLineEdit;
 class QPersistentModelIndex;
-class TextCodec;
 
 /// The in-place editor's delegate: a one-line editor that hands every change of its text to the
-/// model at once, and refuses characters the document's encoding cannot hold. It draws the line
-/// breaks and code parts of a value (PhraseTableModel::MarksRole) apart from its text.
+/// model at once, and refuses characters no stored text holds (RefusedCharacter). It draws the
+/// line breaks and code parts of a value (PhraseTableModel::MarksRole) apart from its text.
 class PhraseDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    PhraseDelegate(const TextCodec& codec, QObject* parent = nullptr);
+    explicit PhraseDelegate(QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -32,7 +31,7 @@ signals:
     void EditorClosed(const QModelIndex& index);
     /// The editor's text was changed by the user (not by opening it).
     void EditorTextEdited(QWidget* editor, const QModelIndex& index, const QString& text);
-    /// A typed character cannot be written in the document's encoding.
+    /// A typed or pasted character cannot be stored (RefusedCharacter).
     void CharacterRefused(QWidget* editor, const QString& character);
     /// A pasted text's lines were joined with blanks to go into the one line of a translation.
     void LinesJoined(QWidget* editor);
@@ -44,15 +43,13 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    /// Makes text, the caret at caret, the editor's text and hands it on; takes it back where the
-    /// encoding cannot write it.
+    /// Makes text, the caret at caret, the editor's text and hands it on; takes it back where it
+    /// holds a character that cannot be stored.
     void TakeEdit(QLineEdit* editor, const QPersistentModelIndex& where, const QString& text,
                   int caret, bool joined) const;
     /// A keyboard paste that makes the editor's text long, taken without the editor laying the
     /// text out; false for any other paste, which the editor takes itself.
     bool PasteLongText(QLineEdit* editor, const QPersistentModelIndex& where) const;
-
-    const TextCodec& m_codec;
 };
 
 /// The phrase grid: a table whose current cell is edited in place. Column 0 ("Line #") is the
@@ -61,7 +58,7 @@ class PhraseGrid : public QTableView
 {
     Q_OBJECT
 public:
-    explicit PhraseGrid(const TextCodec& codec, QWidget* parent = nullptr);
+    explicit PhraseGrid(QWidget* parent = nullptr);
 
     int GridLineWidth() const { return m_gridLineWidth; }
     void SetGridLineWidth(int width);

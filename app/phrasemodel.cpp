@@ -1,5 +1,6 @@
 #include "phrasemodel.h"
 
+#include "keptcharacters.h"
 #include "phrasedocument.h"
 #include "stringtable.h"
 #include "textcodec.h"
@@ -111,8 +112,12 @@ ShownValue PhraseTableModel::ShownText(const QModelIndex& index) const
         shown = m_codec.ToUnicode(bytes);
     } else {
         // No encoding takes more than four bytes for a character: these bytes hold the
-        // characters shown, and the last one decoded, which may be cut, is not among them.
+        // characters shown, and the last one decoded, which may be cut, is not among them. A
+        // kept character's longer form is left out whole where they cut it.
         bytes = bytes.first(4 * ShownCharacters);
+        if (const qsizetype open = bytes.lastIndexOf(KeptOpen);
+            open >= 0 && bytes.indexOf(KeptClose, open) < 0)
+            bytes.truncate(open);
         shown = m_codec.ToUnicode(bytes);
         qsizetype keep = std::min(shown.size() - 1, ShownCharacters);
         if (keep > 0 && shown[keep - 1].isHighSurrogate())
@@ -156,6 +161,8 @@ QColor PhraseTableModel::StateColor(TranslationState state)
         return QColor(0, 128, 0);
     case TranslationState::tsObsolete:
         return QColor(128, 128, 128); // grey: kept in the file, gone from the template
+    case TranslationState::tsNeedsReview:
+        return QColor(176, 96, 0); // amber: translated, to be looked at again
     }
     return {};
 }
@@ -211,9 +218,11 @@ QVariant PhraseTableModel::data(const QModelIndex& index, int role) const
             return {};
         if (!m_doc.PhraseEditable(PhraseAt(index.row())))
             return EditTexts::NotEditable();
+        // The state in words as well as in colour, then what the checks found.
         if (m_problems.HasProblems(PhraseAt(index.row())))
-            return m_problems.Text(PhraseAt(index.row()));
-        return {};
+            return EditTexts::StateName(m_doc.PhraseState(PhraseAt(index.row()))) + u'\n' +
+                   m_problems.Text(PhraseAt(index.row()));
+        return EditTexts::StateName(m_doc.PhraseState(PhraseAt(index.row())));
     case Qt::DecorationRole:
         if (index.column() == ColumnTranslated)
             if (const QIcon mark = m_problems.Mark(PhraseAt(index.row())); !mark.isNull())
@@ -261,11 +270,9 @@ bool PhraseTableModel::setData(const QModelIndex& index, const QVariant& value, 
     }
     if (role != Qt::EditRole)
         return false;
-    const auto bytes = m_codec.FromUnicode(value.toString());
-    if (!bytes)
-        return false; // the editor refuses such characters; never store a lossy text
+    // A character the encoding cannot hold is kept (keptcharacters.h): nothing typed is lost.
     // Unchanged text stores nothing, so cells the user did not edit keep their bytes.
-    return m_doc.CommitTranslation(phrase, *bytes);
+    return m_doc.CommitTranslation(phrase, m_codec.Encode(value.toString()));
 }
 
 void PhraseTableModel::RefreshAll()

@@ -56,7 +56,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    /// Stores an edited translation (encoded by the codec); the key column never stores anything.
+    /// Stores an edited translation (TextCodec::Encode: a character the encoding cannot hold is
+    /// kept); the key column never stores anything.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     /// Every cell may show something else now (encoding or display mode changed).

@@ -29,8 +29,8 @@ void TMainForm::FindText(bool again)
 
     SearchRequest request;
     const QString typed = m_findForm->FindText();
-    // A character the encoding cannot hold can match nothing; keep it as is so nothing is lost.
-    request.pattern = m_codec.FromUnicode(typed).value_or(typed.toUtf8());
+    // A character the encoding cannot hold is looked for as a translation keeps it.
+    request.pattern = m_codec.Encode(typed);
     request.inOriginal = m_findForm->FindInOriginal();
     request.inTranslated = m_findForm->FindInTranslated();
     request.caseSensitive = m_findForm->CaseSensitive();

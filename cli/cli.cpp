@@ -7,12 +7,15 @@
 #include "phpreader.h"
 #include "phpvalue.h"
 #include "phrasechecks.h"
+#include "phrasedatabase.h"
 #include "phrasedocument.h"
+#include "phrasereviews.h"
 #include "phrasesearch.h"
 #include "quillmar_version.h"
 #include "stringtable.h"
 #include "textcodec.h"
 #include "textlines.h"
+#include "tmcommands.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -31,15 +34,17 @@ namespace {
 
 constexpr char Usage[] =
     "usage: quillmar-cli parse FILE\n"
-    "       quillmar-cli stats TEMPLATE [TRANSLATION] [--format text|json]\n"
-    "       quillmar-cli list TEMPLATE [TRANSLATION] [--state "
-    "missing|untranslated|translated|obsolete]\n"
+    "       quillmar-cli stats TEMPLATE [TRANSLATION] [--format text|json] [--no-state]\n"
+    "       quillmar-cli list TEMPLATE [TRANSLATION] [--no-state]\n"
+    "                        [--state missing|untranslated|translated|needs-review|obsolete]\n"
     "       quillmar-cli merge TEMPLATE [TRANSLATION] -o OUTPUT\n"
     "                         [--layout template|lines|translation] [--keep-layout] [--force]\n"
     "       quillmar-cli find TEMPLATE [TRANSLATION] PATTERN [--in original|translated|both]\n"
     "                         [--case-sensitive] [--literal] [--encoding NAME]\n"
     "       quillmar-cli check TEMPLATE TRANSLATION... [--skip NAME[,NAME...]]...\n"
     "                          [--format text|json]\n"
+    "       quillmar-cli tm import FILE.tmx | export FILE.tmx [--source LANG] [--target LANG]\n"
+    "                       | stats\n"
     "       quillmar-cli --help\n"
     "       quillmar-cli --version\n";
 
@@ -50,10 +55,13 @@ constexpr char Help[] =
     "                      2 define, 3 bracket, 4 case strtolower, 5 const, 6 array element,\n"
     "                      7 variable, 8 array entry, 9 append), then TAB key TAB value for\n"
     "                      each phrase whose statement begins on it\n"
-    "  stats TEMPLATE [TRANSLATION] [--format text|json]\n"
+    "  stats TEMPLATE [TRANSLATION] [--format text|json] [--no-state]\n"
     "                      the phrase statistics of the template merged with the translation;\n"
-    "                      as JSON: {\"phrases\", \"translated\", \"untranslated\", \"missing\"}\n"
-    "  list TEMPLATE [TRANSLATION] [--state missing|untranslated|translated|obsolete]\n"
+    "                      as JSON: {\"phrases\", \"translated\", \"untranslated\", \"missing\",\n"
+    "                      \"needsReview\"}. The states the translator set in the window (kept\n"
+    "                      in the phrase database) count, unless --no-state\n"
+    "  list TEMPLATE [TRANSLATION] [--state missing|untranslated|translated|needs-review|\n"
+    "                      obsolete] [--no-state]\n"
     "                      every phrase: template line, TAB, state, TAB, key, TAB, original,\n"
     "                      TAB, translation\n"
     "  merge TEMPLATE [TRANSLATION] -o OUTPUT [--layout template|lines|translation] [--force]\n"
@@ -96,6 +104,8 @@ constexpr char Help[] =
     "                      (line, key, check, severity, message) and summary. Exit status: 0\n"
     "                      no problem, 1 problems found, 2 wrong usage or a file that cannot be\n"
     "                      read (the other files are still checked)\n"
+    "  tm import|export|stats  the translation memory: TMX import and export, segments\n"
+    "                      per language pair (quillmar-cli tm --help)\n"
     "  --help              this text\n"
     "  --version           the program's name and version\n"
     "\n"
@@ -116,6 +126,8 @@ const char* StateName(TranslationState s)
         return "translated";
     case TranslationState::tsObsolete:
         return "obsolete";
+    case TranslationState::tsNeedsReview:
+        return "needs-review";
     }
     return "?";
 }
@@ -300,6 +312,26 @@ bool JsonFormat(const Arguments& a)
     return format == "json";
 }
 
+// The states the translator set in the window, which the phrase database keeps for the
+// translation file, unless --no-state. A command that only reads never creates the database; one
+// it cannot read leaves the states to the texts, with a warning.
+void ApplyStoredStates(PhraseDocument& doc, const Arguments& a, QIODevice& err)
+{
+    if (a.positional.size() < 2 || a.option("--no-state"))
+        return;
+    const QString path = PhraseDatabase::DefaultPath();
+    if (!QFile::exists(path))
+        return;
+    PhraseDatabase database;
+    PhraseReviews reviews;
+    if (!database.Open(path) || !database.LoadStates(doc.TranslationPath().Display(), reviews)) {
+        err.write("quillmar-cli: warning: " + database.ErrorString().toLocal8Bit() +
+                  " The states are those the texts give.\n");
+        return;
+    }
+    ApplyPhraseReviews(doc, reviews);
+}
+
 int Stats(const Arguments& a, QIODevice& out, QIODevice& err)
 {
     if (a.positional.isEmpty() || a.positional.size() > 2)
@@ -309,15 +341,17 @@ int Stats(const Arguments& a, QIODevice& out, QIODevice& err)
     LoadDocument(doc, a.positional, err);
     if (a.positional.size() == 1)
         doc.MergeTranslationData({}); // no translation: every phrase is missing
+    ApplyStoredStates(doc, a, err);
     if (!json) {
-        Write(out, doc.StatusText().toUtf8() + '\n');
+        Write(out, PhraseDocument::StatisticsText(doc.Store().StateCounts()).toUtf8() + '\n');
         return 0;
     }
     const PhraseStatistics stats = doc.Statistics();
     const QJsonObject counts{{QStringLiteral("phrases"), stats.phrases},
                              {QStringLiteral("translated"), stats.translated},
                              {QStringLiteral("untranslated"), stats.untranslated},
-                             {QStringLiteral("missing"), stats.missing}};
+                             {QStringLiteral("missing"), stats.missing},
+                             {QStringLiteral("needsReview"), stats.needsReview}};
     Write(out, QJsonDocument(counts).toJson(QJsonDocument::Indented));
     return 0;
 }
@@ -632,11 +666,14 @@ int List(const Arguments& a, QIODevice& out, QIODevice& err)
             only = TranslationState::tsTranslated;
         else if (*s == "obsolete")
             only = TranslationState::tsObsolete;
+        else if (*s == "needs-review")
+            only = TranslationState::tsNeedsReview;
         else
             throw UsageError{};
     }
     PhraseDocument doc;
     LoadDocument(doc, a.positional, err);
+    ApplyStoredStates(doc, a, err);
     QByteArray buf;
     BorrowedPhraseTexts texts;
     for (int i = 0; i < doc.PhraseCount(); ++i) {
@@ -837,14 +874,16 @@ int RunCli(const QList<QByteArray>& args, QIODevice& out, QIODevice& err)
         if (command == "parse")
             return Parse(Arguments(rest, {}, {}), out);
         if (command == "stats")
-            return Stats(Arguments(rest, {"--format"}, {}), out, err);
+            return Stats(Arguments(rest, {"--format"}, {"--no-state"}), out, err);
         if (command == "check")
             return Check(Arguments(rest, {"--skip", "--format"}, {}), out, err);
         if (command == "list")
-            return List(Arguments(rest, {"--state"}, {}), out, err);
+            return List(Arguments(rest, {"--state"}, {"--no-state"}), out, err);
         if (command == "merge")
             return Merge(Arguments(rest, {"-o", "--layout"}, {"--keep-layout", "--force"}), out,
                          err);
+        if (command == "tm")
+            return RunTmCommand(rest, out, err);
         if (command == "find")
             return Find(Arguments(rest, {"--in", "--encoding"}, {"--case-sensitive", "--literal"}),
                         out, err);

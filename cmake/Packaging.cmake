@@ -27,4 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt loads the Wayland platform and the SVG icon engine as plugins, which dpkg-shlibdeps cannot
 # see; without them the program still runs under X11 and draws its own PNG images.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libqt6svg6")
+# The phrase database goes through Qt's SQLite driver, also a plugin; dpkg-shlibdeps adds the
+# libraries it reads off the binaries to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 include(CPack)

@@ -236,7 +236,7 @@ bool StartsWithNoCase(QByteArrayView text, qsizetype at, const char* word)
 // an '=' or ',' among them, then the name (define("_CHARSET","x"), $lang_charset = 'x',
 // 'charset' => 'x', charset=x). A word in prose ("the charset windows-1251") names nothing, nor
 // does a longer word (_CHARSET_NOTE, _ISO_CODE).
-QByteArray NameAfter(QByteArrayView text, qsizetype at)
+std::optional<EncodingDeclaration> NameAfter(QByteArrayView text, qsizetype at)
 {
     bool assigned = false;
     qsizetype i = at;
@@ -249,32 +249,41 @@ QByteArray NameAfter(QByteArrayView text, qsizetype at)
             break;
     }
     if (!assigned)
-        return {};
+        return std::nullopt;
     const qsizetype start = i;
     while (i < text.size() && i - start <= 40 && IsNameChar(text[i]))
         ++i;
     // define('_ISO', 'charset=iso-8859-2') names "charset" here, and the scan goes on to it.
-    return CanonicalEncodingName(text.sliced(start, i - start));
+    QByteArray name = CanonicalEncodingName(text.sliced(start, i - start));
+    if (name.isEmpty())
+        return std::nullopt;
+    return EncodingDeclaration{start, i - start, std::move(name)};
 }
 
 } // namespace
 
-QByteArray DeclaredEncoding(QByteArrayView text)
+std::optional<EncodingDeclaration> FindEncodingDeclaration(QByteArrayView text, qsizetype from)
 {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < n; ++i) {
         const char c = Lower(text[i]);
         if (c == 'c' && StartsWithNoCase(text, i, "charset")) {
-            if (QByteArray name = NameAfter(text, i + 7); !name.isEmpty())
-                return name;
+            if (auto found = NameAfter(text, i + 7))
+                return found;
             i += 6;
         } else if (c == '_' && StartsWithNoCase(text, i + 1, "iso")) {
-            if (QByteArray name = NameAfter(text, i + 4); !name.isEmpty())
-                return name;
+            if (auto found = NameAfter(text, i + 4))
+                return found;
             i += 3;
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+QByteArray DeclaredEncoding(QByteArrayView text)
+{
+    const auto found = FindEncodingDeclaration(text);
+    return found ? found->name : QByteArray();
 }
 
 // ---------------------------------------------------------------- one file

@@ -21,6 +21,16 @@ QByteArray CanonicalEncodingName(QByteArrayView name);
 /// $lang_charset = ..., charset=... in a meta text), canonical, or empty when it names none.
 QByteArray DeclaredEncoding(QByteArrayView text);
 
+/// Where DeclaredEncoding finds the name in text: the name as written, and canonical.
+struct EncodingDeclaration
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QByteArray name; ///< canonical
+};
+/// The first charset text names for itself, from from on, as DeclaredEncoding reads it.
+std::optional<EncodingDeclaration> FindEncodingDeclaration(QByteArrayView text, qsizetype from = 0);
+
 /// What told a file's encoding, from the surest sign to the weakest.
 enum class EncodingSource {
     ByteOrderMark,

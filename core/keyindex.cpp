@@ -1,4 +1,5 @@
 #include "keyindex.h"
+#include "largepages.h"
 
 #include <QRandomGenerator>
 #include <cstring>
@@ -63,7 +64,10 @@ void KeyIndex::Reserve(std::size_t count)
     const std::size_t slotCount = count + count / 3 + 1;
     if (m_count != 0 || slotCount <= m_slots.size())
         return;
-    m_slots.assign(slotCount, Slot{});
+    std::vector<Slot> fresh;
+    ReserveLarge(fresh, slotCount);
+    fresh.resize(slotCount);
+    m_slots.swap(fresh);
 }
 
 void KeyIndex::Place(std::uint64_t hash, int position)

@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QList>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -51,6 +54,119 @@ bool NumberValue(QByteArrayView token, qint64& value)
     return ok || (digits == "0" && (value = 0, true));
 }
 
+// The tokens of a piece of text that a statement reader looks at. A large piece is lexed on a
+// second thread, a few thousand tokens ahead of the reader: lexing takes about as long as
+// reading the statements, so a huge file is read in about half the time. Whitespace and
+// comments, which the reader skips anyway, never cross over.
+class TokenSource
+{
+public:
+    TokenSource(QByteArrayView input, const PhpLexOptions& options) : m_lexer(input, options)
+    {
+        if (input.size() < PhpReadAheadBytes || std::thread::hardware_concurrency() < 2)
+            return;
+        try {
+            m_blocks = std::make_unique<Block[]>(BlockCount);
+            m_thread = std::thread([this] { Produce(); });
+        } catch (...) {
+            m_blocks.reset(); // no memory or no thread to spare: lexed here as the reader asks
+        }
+    }
+    ~TokenSource()
+    {
+        if (!m_thread.joinable())
+            return;
+        // A reader that stopped early (a callback threw) frees the lexer from a full ring.
+        m_stop.store(true, std::memory_order_release);
+        m_taken.fetch_add(1, std::memory_order_release);
+        m_taken.notify_one();
+        m_thread.join();
+    }
+    TokenSource(const TokenSource&) = delete;
+    TokenSource& operator=(const TokenSource&) = delete;
+
+    bool Next(PhpToken& t)
+    {
+        if (!m_blocks)
+            return m_lexer.Next(t);
+        while (m_at == m_count) {
+            if (m_last)
+                return false;
+            if (m_holding) {
+                m_taken.store(++m_consumed, std::memory_order_release);
+                m_taken.notify_one();
+            }
+            unsigned filled = m_filled.load(std::memory_order_acquire);
+            while (filled == m_consumed) {
+                m_filled.wait(filled, std::memory_order_acquire);
+                filled = m_filled.load(std::memory_order_acquire);
+            }
+            const Block& block = m_blocks[m_consumed % BlockCount];
+            m_holding = true;
+            m_at = 0;
+            m_count = block.count;
+            m_last = block.last;
+        }
+        t = m_blocks[m_consumed % BlockCount].tokens[size_t(m_at++)];
+        return true;
+    }
+
+private:
+    static constexpr int BlockTokens = 4096;
+    static constexpr unsigned BlockCount = 8;
+    struct alignas(64) Block
+    {
+        std::array<PhpToken, BlockTokens> tokens;
+        int count = 0;
+        bool last = false;
+    };
+
+    void Produce()
+    {
+        PhpToken t;
+        for (unsigned b = 0;; ++b) {
+            unsigned taken = m_taken.load(std::memory_order_acquire);
+            while (b - taken == BlockCount && !m_stop.load(std::memory_order_acquire)) {
+                m_taken.wait(taken, std::memory_order_acquire);
+                taken = m_taken.load(std::memory_order_acquire);
+            }
+            if (m_stop.load(std::memory_order_acquire))
+                return;
+            Block& block = m_blocks[b % BlockCount];
+            int n = 0;
+            bool more = true;
+            while (n < BlockTokens && (more = m_lexer.Next(t)))
+                if (t.kind != PhpTokenKind::Whitespace && t.kind != PhpTokenKind::LineComment &&
+                    t.kind != PhpTokenKind::BlockComment)
+                    block.tokens[size_t(n++)] = t;
+            block.count = n;
+            block.last = !more;
+            m_filled.store(b + 1, std::memory_order_release);
+            m_filled.notify_one();
+            if (!more)
+                return;
+        }
+    }
+
+    // What each thread writes at every token stands on a cache line of its own, so that the
+    // two threads never wait for each other's writes.
+    static constexpr std::size_t CacheLine = 64;
+    alignas(CacheLine) PhpLexer m_lexer;
+    // Blocks filled by the lexer and given back by the reader, counted from the start; the
+    // ring holds BlockCount of them.
+    alignas(CacheLine) std::atomic<unsigned> m_filled{0};
+    alignas(CacheLine) std::atomic<unsigned> m_taken{0};
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<Block[]> m_blocks; // set when a second thread lexes
+    std::thread m_thread;
+    // The reader's side: the block it reads, and where.
+    alignas(CacheLine) unsigned m_consumed = 0;
+    bool m_holding = false;
+    bool m_last = false;
+    int m_at = 0;
+    int m_count = 0;
+};
+
 class Reader
 {
 public:
@@ -58,7 +174,7 @@ public:
     // firstLine (from 1): the whole text, or one run of lines of a file without open tags.
     Reader(QByteArrayView text, const PhpLexOptions& options, qsizetype base, qsizetype length,
            int firstLine, const std::function<void(const PhpStatement&)>& onPhrase)
-        : m_text(text), m_options(options), m_lexer(text.sliced(base, length), options),
+        : m_text(text), m_options(options), m_tokens(text.sliced(base, length), options),
           m_base(base), m_lineBase(firstLine - 1), m_onPhrase(onPhrase)
     {
     }
@@ -77,7 +193,7 @@ private:
     }
     bool Fetch(PhpToken& t)
     {
-        while (m_lexer.Next(t)) {
+        while (m_tokens.Next(t)) {
             t.offset += m_base;
             t.line += m_lineBase;
             switch (t.kind) {
@@ -310,7 +426,7 @@ private:
 
     QByteArrayView m_text;
     PhpLexOptions m_options;
-    PhpLexer m_lexer;
+    TokenSource m_tokens;
     qsizetype m_base;
     int m_lineBase;
     const std::function<void(const PhpStatement&)>& m_onPhrase;

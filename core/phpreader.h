@@ -65,6 +65,9 @@ struct PhpStatement
     bool firstWins = true;
 };
 
+/// From this size on, a piece of code is lexed on a second thread while its statements are read.
+inline constexpr qsizetype PhpReadAheadBytes = 1 << 20;
+
 /// Calls onPhrase for every phrase of text (a whole file, up to its NUL or __halt_compiler
 /// data), in the order of the statements.
 void ReadPhpPhrases(QByteArrayView text, const PhpLexOptions& options,

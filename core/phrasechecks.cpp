@@ -3,7 +3,9 @@
 
 #include "asciicase.h"
 #include "encodingdetect.h"
+#include "keptcharacters.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
@@ -50,6 +52,10 @@ constexpr char EndsBracketValue[] =
 constexpr char Unreadable[] =
     "retype the text from byte %1 on: its bytes are not valid %2 and show as replacement "
     "characters";
+// Kept characters (keptcharacters.h): %1 the characters, %2 the encoding, %3 their entities.
+constexpr char Unwritable[] = QT_TRANSLATE_NOOP(
+    "PhraseChecker", "%1 cannot be written in %2: saving writes HTML entities instead (%3), or "
+                     "File > Convert to UTF-8 keeps the characters as they are");
 
 QString Text(const char* text)
 {
@@ -63,6 +69,7 @@ enum ByteClass : quint8 {
     Dollar = 4,  // variables
     Markup = 8,  // < and &
     High = 16,   // encoding, and characters of more than one byte
+    Kept = 32,   // encoding: a character the encoding cannot hold
 };
 
 constexpr std::array<quint8, 256> ByteClasses = [] {
@@ -74,6 +81,7 @@ constexpr std::array<quint8, 256> ByteClasses = [] {
     t['&'] = Markup;
     for (int b = 0x80; b < 256; ++b)
         t[size_t(b)] = High;
+    t[uchar(KeptOpen)] = Kept;
     return t;
 }();
 
@@ -653,8 +661,7 @@ PhraseChecker::PhraseChecker(const QByteArray& encoding, PhraseCheckSet enabled)
     }
     const auto encoded = [this](const auto& chars, std::vector<QByteArray>& out) {
         for (const char32_t c : chars)
-            if (const auto bytes = m_codec.FromUnicode(QString::fromUcs4(&c, 1)))
-                out.push_back(*bytes);
+            out.push_back(m_codec.Encode(QString::fromUcs4(&c, 1)));
     };
     encoded(SentenceMarks, m_marks);
     encoded(NoBreakSpaces, m_noBreakSpaces);
@@ -677,8 +684,14 @@ int PhraseChecker::Check(QByteArrayView original, QByteArrayView translation, ch
             problems.push_back({PhraseCheck::Empty, Text(TranslateEmpty)});
         return int(problems.size() - before);
     }
-    const quint8 inTranslation = ClassesOf(translation);
-    const quint8 inEither = quint8(ClassesOf(original) | inTranslation);
+    // The byte classes of both texts, read only for the checks that look at them: a merge
+    // checks every translated phrase for code alone.
+    const bool classes = m_enabled.Contains(PhraseCheck::Placeholders) ||
+                         m_enabled.Contains(PhraseCheck::Variables) ||
+                         m_enabled.Contains(PhraseCheck::Markup) ||
+                         m_enabled.Contains(PhraseCheck::Encoding);
+    const quint8 inTranslation = classes ? ClassesOf(translation) : 0;
+    const quint8 inEither = classes ? quint8(ClassesOf(original) | inTranslation) : 0;
     // Only a double-quoted literal runs what it holds, and all of that begins with a $.
     // Code comes only from code parts: a text part is written so that PHP reads it as text.
     if (m_enabled.Contains(PhraseCheck::Code) && translation.indexOf(PhpCodeOpen) >= 0)
@@ -700,7 +713,7 @@ int PhraseChecker::Check(QByteArrayView original, QByteArrayView translation, ch
         CheckWhitespace(original, translation, problems);
     if (m_enabled.Contains(PhraseCheck::Punctuation))
         CheckPunctuation(original, translation, problems);
-    if (m_enabled.Contains(PhraseCheck::Encoding) && (inTranslation & High))
+    if (m_enabled.Contains(PhraseCheck::Encoding) && (inTranslation & (High | Kept)))
         CheckEncoding(translation, problems);
     return int(problems.size() - before);
 }
@@ -832,6 +845,12 @@ void PhraseChecker::CheckMarkup(QByteArrayView original, QByteArrayView translat
                 missing.push_back(t);
         },
         [&](const Token& t) { (t.kind == '!' ? broken : extra).push_back(t); });
+    // An entity for a character the encoding cannot hold is how the text writes that character
+    // (the save writes kept characters so), not markup of its own.
+    std::erase_if(extra, [this](const Token& t) {
+        const auto c = t.kind == '&' ? EntityCharacter(t.text) : std::nullopt;
+        return c && !m_codec.FromUnicode(QString::fromUcs4(&*c, 1));
+    });
     // A broken entity is reported as such, not also as its whole form missing.
     std::erase_if(missing, [&broken](const Token& m) {
         return std::any_of(broken.begin(), broken.end(),
@@ -883,6 +902,13 @@ QByteArrayView PhraseChecker::FinalMark(QByteArrayView text) const
     const auto lastChar = [this](QByteArrayView t) -> QByteArrayView {
         if (t.isEmpty())
             return t;
+        // A character the encoding cannot hold is one, whatever its stored form's bytes.
+        if (t.endsWith(KeptClose)) {
+            const qsizetype open = t.lastIndexOf(KeptOpen);
+            const auto kept = ReadKeptCharacter(t, open);
+            if (kept && open + kept->length == t.size())
+                return t.sliced(open);
+        }
         qsizetype start = t.size() - 1;
         if (m_lead.scheme == LeadByteTable::Scheme::Utf8) {
             while (start > 0 && t.size() - start < 4 && (uchar(t[start]) & 0xC0) == 0x80)
@@ -1009,10 +1035,23 @@ qsizetype PhraseChecker::FirstUnreadable(QByteArrayView text)
 
 void PhraseChecker::CheckEncoding(QByteArrayView translation, std::vector<PhraseProblem>& problems)
 {
+    const QString encoding = QString::fromLatin1(m_codec.Name());
     const qsizetype at = FirstUnreadable(translation);
     if (at >= 0)
-        problems.push_back({PhraseCheck::Encoding,
-                            Text(Unreadable).arg(at + 1).arg(QString::fromLatin1(m_codec.Name()))});
+        problems.push_back({PhraseCheck::Encoding, Text(Unreadable).arg(at + 1).arg(encoding)});
+    if (!translation.contains(KeptOpen))
+        return;
+    QStringList characters;
+    QStringList entities;
+    for (const char32_t c : KeptCharacters(translation)) {
+        characters << QString::fromUcs4(&c, 1);
+        entities << QString::fromLatin1(HtmlEntity(c));
+    }
+    if (!characters.isEmpty())
+        problems.push_back(
+            {PhraseCheck::Encoding, QCoreApplication::translate("PhraseChecker", Unwritable)
+                                        .arg(characters.join(QStringLiteral(", ")), encoding,
+                                             entities.join(QStringLiteral(" ")))});
 }
 
 void PhraseChecker::CheckCode(QByteArrayView original, QByteArrayView translation,

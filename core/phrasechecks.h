@@ -19,7 +19,7 @@ enum class PhraseCheck : quint8 {
     Whitespace = 3,   ///< leading and trailing blanks, doubled spaces
     Punctuation = 4,  ///< a final . : ! ? … or a script's own mark
     Empty = 5,        ///< an empty translation of a text
-    Encoding = 6,     ///< bytes the document's encoding cannot read
+    Encoding = 6,     ///< bytes the encoding cannot read, characters it cannot hold
     Code = 7,         ///< PHP code that runs when the file is read ({$...}, ${...}, $a->b)
     Brackets = 8,     ///< ]] in a bracket file's value, or a final ], which end the value early
 };

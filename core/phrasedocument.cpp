@@ -1,8 +1,10 @@
-#include "errors.h"
-#include "phpvalue.h"
 #include "phrasedocument.h"
+#include "errors.h"
+#include "keptcharacters.h"
+#include "phpvalue.h"
 #include "stringtable.h"
 #include "translationwriter.h"
+#include "utf8conversion.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -179,7 +181,28 @@ void PhraseDocument::MergeTranslationData(QByteArray data)
 
 void PhraseDocument::ProduceTranslationFile(const std::function<void(QByteArrayView)>& sink) const
 {
-    WriteTranslationFile(m_store, m_layout, sink);
+    const QList<int> kept = PhrasesWithKeptCharacters();
+    if (kept.isEmpty()) {
+        WriteTranslationFile(m_store, m_layout, sink);
+        return;
+    }
+    // A kept character is this program's own form, which nothing else reads as that character:
+    // whatever path brings one here, the file gets its entity. The copy shares the files' bytes.
+    PhraseStore written = m_store;
+    std::vector<ObsoletePhrase> obsolete = written.TakeObsolete();
+    QByteArray scratch;
+    for (const int i : kept) {
+        if (m_store.IsObsolete(i)) {
+            ObsoletePhrase& phrase = obsolete[size_t(i - m_store.TemplateCount())];
+            phrase.statement = KeptAsEntities(phrase.statement);
+            phrase.text = KeptAsEntities(phrase.text);
+        } else {
+            written.SetTranslation(i, KeptAsEntities(m_store.Translation(i, scratch)),
+                                   m_store.State(i));
+        }
+    }
+    written.PutObsolete(std::move(obsolete));
+    WriteTranslationFile(written, m_layout, sink);
 }
 
 QByteArray PhraseDocument::BuildTranslationFile() const
@@ -217,6 +240,21 @@ void PhraseDocument::RestoreTranslationText(int phrase, const QByteArray& text)
     emit TranslationChanged(phrase);
 }
 
+TranslationState PhraseDocument::TextState(int phrase) const
+{
+    return m_store.TextState(phrase);
+}
+
+bool PhraseDocument::SetPhraseState(int phrase, TranslationState state)
+{
+    if (!PhraseEditable(phrase) || state == TranslationState::tsObsolete ||
+        m_store.State(phrase) == state)
+        return false;
+    m_store.SetState(phrase, state);
+    emit TranslationChanged(phrase);
+    return true;
+}
+
 void PhraseDocument::RestoreTranslation(int phrase, const QByteArray& text, TranslationState state)
 {
     if (phrase < 0 || phrase >= PhraseCount() || m_store.IsObsolete(phrase))
@@ -229,6 +267,34 @@ void PhraseDocument::RestoreTranslation(int phrase, const QByteArray& text, Tran
     else
         m_store.SetTranslation(phrase, TypedForm(phrase, text), state);
     emit TranslationChanged(phrase);
+}
+
+QList<int> PhraseDocument::PhrasesWithKeptCharacters() const
+{
+    QList<int> found;
+    BorrowedPhraseTexts texts;
+    for (int i = 0; i < PhraseCount(); ++i) {
+        BorrowPhraseTexts(i, texts, false, true);
+        if (texts.translation.contains(KeptOpen) && HasKeptCharacters(texts.translation))
+            found.append(i);
+    }
+    return found;
+}
+
+PhraseStore PhraseDocument::ConvertToUtf8(const TextCodec& from)
+{
+    PhraseStore before = ReplaceStore(StoreInUtf8(m_store, from)); // throws with m_store untouched
+    SetModified(true);
+    return before;
+}
+
+PhraseStore PhraseDocument::ReplaceStore(PhraseStore store)
+{
+    emit AboutToReset();
+    std::swap(m_store, store);
+    emit TemplateLoaded();
+    emit TranslationsMerged();
+    return store;
 }
 
 std::vector<ObsoletePhrase> PhraseDocument::RemoveObsolete()
@@ -275,13 +341,17 @@ PhraseStatistics PhraseDocument::Statistics() const
     st.untranslated = counts[size_t(TranslationState::tsUntranslated)];
     st.translated = counts[size_t(TranslationState::tsTranslated)];
     st.obsolete = int(m_store.ObsoletePhrases().size());
+    st.needsReview = counts[size_t(TranslationState::tsNeedsReview)];
     return st;
 }
 
-QString PhraseDocument::StatisticsText(const std::array<int, 4>& counts)
+QString PhraseDocument::StatisticsText(const TranslationStateCounts& counts)
 {
     return QString::fromLatin1(strings::Statistics)
-        .arg(counts[0] + counts[1] + counts[2])
+        .arg(counts[size_t(TranslationState::tsMissing)] +
+             counts[size_t(TranslationState::tsUntranslated)] +
+             counts[size_t(TranslationState::tsTranslated)] +
+             counts[size_t(TranslationState::tsNeedsReview)])
         .arg(counts[size_t(TranslationState::tsUntranslated)])
         .arg(counts[size_t(TranslationState::tsMissing)]);
 }

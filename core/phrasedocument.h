@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class TextCodec;
+
 /// Counts of a document's phrases by state.
 struct PhraseStatistics
 {
@@ -23,6 +25,7 @@ struct PhraseStatistics
     int missing = 0;
     int translated = 0;
     int obsolete = 0;
+    int needsReview = 0;
 };
 
 /// Where the NUL that ends a file's text stands, when it has one: the NUL and whatever follows
@@ -181,7 +184,8 @@ public:
     /// leaves the translations untouched.
     void MergeTranslationData(QByteArray data);
 
-    /// The translation file's bytes as Layout lays them out (see translationwriter.h).
+    /// The translation file's bytes as Layout lays them out (see translationwriter.h). A kept
+    /// character (keptcharacters.h) in a value is written as its HTML entity, never as it is kept.
     QByteArray BuildTranslationFile() const;
     /// The same bytes handed to sink piece by piece, in order.
     void ProduceTranslationFile(const std::function<void(QByteArrayView)>& sink) const;
@@ -200,9 +204,28 @@ public:
     /// Puts back a translation's text and state as an earlier edit left them (undo and redo);
     /// Modified is the caller's to set.
     void RestoreTranslation(int phrase, const QByteArray& text, TranslationState state);
+    /// The state the texts alone give phrase i: Missing while it holds the template's text,
+    /// Untranslated while its text reads as the original's, else Translated.
+    TranslationState TextState(int phrase) const;
+    /// Sets phrase i's state as the translator decided it: Translated also for a text that stays
+    /// the original's in the language ("Menu" in French), NeedsReview to look at it again. Only
+    /// the state changes, not the file's text; false when it already had that state or takes
+    /// none (an obsolete phrase, or one whose value is code).
+    bool SetPhraseState(int phrase, TranslationState state);
     /// Sets the unsaved-changes flag; an undo history sets it as it moves to or from the state
     /// last saved.
     void SetModified(bool modified);
+
+    /// The phrases whose translation holds a character the document's encoding cannot hold
+    /// (keptcharacters.h), in order.
+    QList<int> PhrasesWithKeptCharacters() const;
+    /// Converts the document to UTF-8 (StoreInUtf8, utf8conversion.h), its texts read in from;
+    /// sets Modified and returns the store it replaced, for ReplaceStore to undo it. Throws as
+    /// LoadTemplateData, the document untouched.
+    PhraseStore ConvertToUtf8(const TextCodec& from);
+    /// Puts store in place of the document's phrases as they are, and returns those; the files,
+    /// their stamps and Modified stay.
+    PhraseStore ReplaceStore(PhraseStore store);
 
     /// Removes the obsolete phrases; returns them, for PutBackObsolete to undo it.
     std::vector<ObsoletePhrase> RemoveObsolete();
@@ -218,6 +241,8 @@ public:
 
     /// The phrases counted by state; the counts are kept as states change, so this reads no phrase.
     PhraseStatistics Statistics() const;
+    /// The summary line of counts ("Phrases: %d, Untranslated: %d, Missing: %d").
+    static QString StatisticsText(const TranslationStateCounts& counts);
     /// The summary of the last merge ("Phrases: %d, Untranslated: %d, Missing: %d"), or empty.
     const QString& StatusText() const { return m_statusText; }
 
@@ -240,7 +265,6 @@ signals:
 
 private:
     void SetStatusText(const QString& text);
-    static QString StatisticsText(const std::array<int, 4>& counts);
 
     FilePath m_translationPath;
     FilePath m_templatePath;

@@ -1,6 +1,7 @@
 #include "phrasestore.h"
 #include "asciicase.h"
 #include "errors.h"
+#include "largepages.h"
 #include "phpreader.h"
 #include "textlines.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -193,10 +195,20 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
     // Room for a phrase per line, which language files come close to: growing a million
     // entries by doubling would copy them and leave up to half of each list unused.
     const size_t expected = size_t(lines) + 16;
-    records.reserve(expected);
-    phraseLines.reserve(expected);
-    keys.reserve(expected);
-    kinds.reserve(expected);
+    ReserveLarge(records, expected);
+    ReserveLarge(phraseLines, expected);
+    ReserveLarge(keys, expected);
+    ReserveLarge(kinds, expected);
+    // Keys built from parts (array entries) rarely add up to the text's size; room that is
+    // reserved and never written costs no memory, and the rest is given back below.
+    if (text.size() >= qsizetype(4) << 20) {
+        try {
+            arena.reserve(text.size());
+            AdviseLargePages(arena.data(), size_t(arena.capacity()));
+        } catch (const std::bad_alloc&) {
+            // Only room asked ahead: the arena grows as keys come.
+        }
+    }
     KeyIndex index;
     index.Reserve(expected);
     const auto keyAt = [&](int p) -> QByteArrayView {
@@ -247,11 +259,15 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
             quote = r.literal ? r.literal : ReadPhpValue(code, options).quote;
         }
         r.quote = quote;
-        // The key: in the template where it stands there as it is, else in the arena.
+        // The key: in the template where it stands there as it is, else in the arena. A key
+        // built from its parts is most often spelled the same at its statement's start
+        // (`$lang['KEY']`), and is then referred to there.
         const bool inText =
             s.key.data() >= text.data() && s.key.data() + s.key.size() <= text.data() + text.size();
         if (inText) {
             keys.push_back(KeyRef(s.key.data() - text.data(), s.key.size(), false));
+        } else if (text.sliced(s.begin).startsWith(s.key)) {
+            keys.push_back(KeyRef(s.begin, s.key.size(), false));
         } else {
             keys.push_back(KeyRef(arena.size(), s.key.size(), true));
             arena.append(s.key);
@@ -290,8 +306,14 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
         keys.shrink_to_fit();
         kinds.shrink_to_fit();
     }
-    std::vector<TranslationState> states(records.size(), TranslationState::tsMissing);
-    std::vector<TranslationRef> translations(records.size(), TranslationRef::Template());
+    if (arena.size() < arena.capacity())
+        arena.squeeze(); // shrinks in place: nothing is copied
+    std::vector<TranslationState> states;
+    ReserveLarge(states, records.size());
+    states.assign(records.size(), TranslationState::tsMissing);
+    std::vector<TranslationRef> translations;
+    ReserveLarge(translations, records.size());
+    translations.assign(records.size(), TranslationRef::Template());
     std::vector<bool> typed(records.size(), false);
     const QByteArrayView header = PhpFileHeader(text, options);
 
@@ -467,6 +489,23 @@ void PhraseStore::SetState(int i, TranslationState state)
         SetStateCounted(i, state);
 }
 
+TranslationState PhraseStore::TextState(int i) const
+{
+    if (IsObsolete(i))
+        return TranslationState::tsObsolete;
+    if (m_translations[size_t(i)].IsTemplate())
+        return TranslationState::tsMissing;
+    QByteArray originalScratch, translationScratch;
+    const QByteArrayView original = Original(i, originalScratch);
+    const QByteArrayView translation = Translation(i, translationScratch);
+    const char from = TranslationQuote(i), to = OriginalQuote(i);
+    // Texts in two conventions are compared as PHP reads them; a bracket text has none.
+    const bool same = from == to || !from || !to
+                          ? translation == original
+                          : ConvertPhpText(translation, from, to) == original;
+    return same ? TranslationState::tsUntranslated : TranslationState::tsTranslated;
+}
+
 void PhraseStore::SetTranslation(int i, const QByteArray& text, TranslationState state)
 {
     if (IsObsolete(i))
@@ -500,17 +539,31 @@ void PhraseStore::Merge(QByteArray data)
 {
     // Merged texts are read from the file's bytes, so they stay until the store is reset. The
     // translations are merged into copies that replace them at the end, so that running out of
-    // memory on the way leaves them, and the list of merged files, as they were.
+    // memory on the way leaves them, and the list of merged files, as they were. A store that
+    // has merged nothing and holds no typed text is merged in place instead: should the merge
+    // fail, it is put back to its template texts, which takes no copy of a million entries.
+    const bool fresh =
+        m_mergedTexts.empty() && m_ownedTexts.empty() && m_mergedViews.empty() &&
+        m_obsolete.empty() &&
+        size_t(m_stateCounts[size_t(TranslationState::tsMissing)]) == m_states.size();
     m_mergedTexts.reserve(m_mergedTexts.size() + 1);
     m_mergedData.append(std::move(data));
     m_mergedTexts.push_back(TextBeforeNul(m_mergedData.constLast()));
+    std::vector<TranslationRef> translationsCopy;
+    std::vector<TranslationState> statesCopy;
+    std::vector<PhraseKindCode> kindsCopy;
     try {
         const QByteArrayView text = m_mergedTexts.back();
         const quint64 source = m_mergedTexts.size();
-        std::vector<TranslationRef> translations = m_translations;
-        std::vector<TranslationState> states = m_states;
-        std::array<int, 4> counts = m_stateCounts;
-        std::vector<PhraseKindCode> kinds = m_kinds;
+        if (!fresh) {
+            translationsCopy = m_translations;
+            statesCopy = m_states;
+            kindsCopy = m_kinds;
+        }
+        std::vector<TranslationRef>& translations = fresh ? m_translations : translationsCopy;
+        std::vector<TranslationState>& states = fresh ? m_states : statesCopy;
+        std::vector<PhraseKindCode>& kinds = fresh ? m_kinds : kindsCopy;
+        TranslationStateCounts counts = m_stateCounts;
         std::vector<QByteArray> owned = m_ownedTexts;
         std::vector<QByteArrayView> views = m_mergedViews;
         std::vector<bool> typed = m_typed;
@@ -629,16 +682,24 @@ void PhraseStore::Merge(QByteArray data)
             });
         counts[size_t(TranslationState::tsObsolete)] = int(obsolete.size());
         const QByteArrayView header = PhpFileHeader(text, m_options);
-        m_translations.swap(translations);
-        m_states.swap(states);
+        if (!fresh) {
+            m_translations.swap(translationsCopy);
+            m_states.swap(statesCopy);
+            m_kinds.swap(kindsCopy);
+        }
         m_stateCounts = counts;
-        m_kinds.swap(kinds);
         m_ownedTexts.swap(owned);
         m_mergedViews.swap(views);
         m_typed.swap(typed);
         m_obsolete.swap(obsolete);
         m_mergedHeader = header;
     } catch (...) {
+        if (fresh) {
+            std::fill(m_translations.begin(), m_translations.end(), TranslationRef::Template());
+            std::fill(m_states.begin(), m_states.end(), TranslationState::tsMissing);
+            for (size_t i = 0; i < m_kinds.size(); ++i)
+                m_kinds[i] = PhraseKindCode(m_kinds[i].Kind(), m_records[i].quote);
+        }
         m_mergedTexts.pop_back();
         m_mergedData.removeLast();
         throw;

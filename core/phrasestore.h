@@ -21,7 +21,12 @@ enum class TranslationState : quint8 {
     tsUntranslated = 1, ///< the translation carried the key with the text held at that moment
     tsTranslated = 2,   ///< a different text was merged or typed
     tsObsolete = 3,     ///< a phrase the translation has and the template does not
+    /// the translator asked to look at it again, or its original changed since it was translated
+    tsNeedsReview = 4,
 };
+
+/// How many phrases are in each TranslationState, by the state's number.
+using TranslationStateCounts = std::array<int, 5>;
 
 /// Where a NUL ended the text of a file before its end: the bytes after it are not read.
 struct NulCut
@@ -122,12 +127,14 @@ public:
     /// Whether the template's value holds a text the translator can edit.
     bool Editable(int i) const;
     TranslationState State(int i) const { return m_states[size_t(i)]; }
-    const std::array<int, 4>& StateCounts() const { return m_stateCounts; }
+    const TranslationStateCounts& StateCounts() const { return m_stateCounts; }
     std::optional<int> FindKey(QByteArrayView key) const;
 
     /// Sets a typed translation (its code parts already checked) and its state.
     void SetTranslation(int i, const QByteArray& text, TranslationState state);
     void SetState(int i, TranslationState state);
+    /// The state phrase i's texts alone give it (see PhraseDocument::TextState).
+    TranslationState TextState(int i) const;
     /// Removes the obsolete phrases, returning them (for undo), or puts them back.
     std::vector<ObsoletePhrase> TakeObsolete();
     void PutObsolete(std::vector<ObsoletePhrase> phrases);
@@ -178,7 +185,7 @@ private:
     QByteArray m_keyArena;
     std::vector<PhraseKindCode> m_kinds; // the kind, and the translation's quote
     std::vector<TranslationState> m_states;
-    std::array<int, 4> m_stateCounts{};
+    TranslationStateCounts m_stateCounts{};
     std::vector<TranslationRef> m_translations;
     std::vector<bool> m_typed;
     std::vector<QByteArray> m_ownedTexts;

@@ -1,5 +1,6 @@
 #include "textcodec.h"
 #include "asciicase.h"
+#include "keptcharacters.h"
 
 #include <QList>
 #include <QLocale>
@@ -15,13 +16,13 @@ bool DecoderKnows(const QByteArray& name)
     return d.isValid();
 }
 
-QString Decode(const QByteArray& name, QByteArrayView bytes)
+QString DecodeWith(const QByteArray& name, QByteArrayView bytes)
 {
     QStringDecoder d(name.constData(), QStringConverter::Flag::Stateless);
     return d.decode(bytes);
 }
 
-QByteArray Encode(const QByteArray& name, QStringView text)
+QByteArray EncodeWith(const QByteArray& name, QStringView text)
 {
     QStringEncoder e(name.constData(), QStringConverter::Flag::Stateless);
     return e.encode(text);
@@ -129,7 +130,7 @@ std::unordered_map<std::uint32_t, std::uint32_t> ProbeCapitals(const QByteArray&
                     for (int e = '0'; e <= '9'; ++e)
                         add({b, c, d, e});
     std::unordered_map<std::uint32_t, std::uint32_t> capitals;
-    const QStringList chars = Decode(name, bytes).split(u'\n');
+    const QStringList chars = DecodeWith(name, bytes).split(u'\n');
     if (chars.size() != values.size() + 1)
         return capitals; // the converter split the probes differently: fold ASCII only
     QStringEncoder e(name.constData(), QStringConverter::Flag::Stateless);
@@ -145,7 +146,7 @@ std::unordered_map<std::uint32_t, std::uint32_t> ProbeCapitals(const QByteArray&
         // Only a capital that is one character of the encoding and decodes back to itself.
         if (back.isEmpty() || back.size() > 4 ||
             lead.CharLength(p, p + back.size()) != size_t(back.size()) ||
-            Decode(name, back) != QString::fromUcs4(&upper, 1))
+            DecodeWith(name, back) != QString::fromUcs4(&upper, 1))
             continue;
         capitals.emplace(values.at(i), LeadByteTable::CharValue(p, size_t(back.size())));
     }
@@ -251,15 +252,15 @@ TextCodec::TextCodec(const QByteArray& name) : m_name(name)
         for (int b = 0; b < 256; ++b) {
             const char c = char(b);
             (*upper)[size_t(b)] = static_cast<unsigned char>(b);
-            const QString s = Decode(m_name, QByteArrayView(&c, 1));
+            const QString s = DecodeWith(m_name, QByteArrayView(&c, 1));
             if (s.size() != 1 || s.at(0) == QChar::ReplacementCharacter)
                 continue;
             const QString u = s.toUpper();
             if (u == s || u.size() != 1)
                 continue;
-            const QByteArray back = Encode(m_name, u);
+            const QByteArray back = EncodeWith(m_name, u);
             // Only a capital that the encoding holds, as one byte that decodes back to it.
-            if (back.size() == 1 && Decode(m_name, back) == u)
+            if (back.size() == 1 && DecodeWith(m_name, back) == u)
                 (*upper)[size_t(b)] = static_cast<unsigned char>(back.at(0));
         }
         m_upper = std::move(upper);
@@ -320,17 +321,77 @@ QStringEncoder& TextCodec::Converters::Encoder(const QByteArray& name)
     return e;
 }
 
-QString TextCodec::ToUnicode(QByteArrayView bytes) const
+QString TextCodec::DecodePlain(QByteArrayView bytes) const
 {
     if (IsUtf8())
         return QString::fromUtf8(bytes);
     return m_converters.Decoder(m_name).decode(bytes);
 }
 
-std::optional<QByteArray> TextCodec::FromUnicode(QStringView text, QString* badChar) const
+QString TextCodec::ToUnicode(QByteArrayView bytes) const
+{
+    qsizetype at = bytes.indexOf(KeptOpen);
+    if (at < 0)
+        return DecodePlain(bytes);
+    QString out;
+    qsizetype from = 0;
+    for (; at >= 0; at = bytes.indexOf(KeptOpen, at + 1)) {
+        const auto kept = ReadKeptCharacter(bytes, at);
+        if (!kept)
+            continue;
+        out += DecodePlain(bytes.sliced(from, at - from));
+        out += QString::fromUcs4(&kept->character, 1);
+        from = at + kept->length;
+        at = from - 1;
+    }
+    out += DecodePlain(bytes.sliced(from));
+    return out;
+}
+
+std::optional<QByteArray> TextCodec::RoundTrip(QStringView text) const
 {
     QByteArray bytes = IsUtf8() ? text.toUtf8() : m_converters.Encoder(m_name).encode(text);
     if (ToUnicode(bytes) == text)
+        return bytes;
+    return std::nullopt;
+}
+
+QByteArray TextCodec::Encode(QStringView text) const
+{
+    QByteArray out;
+    EncodeInto(text, out);
+    return out;
+}
+
+void TextCodec::EncodeInto(QStringView text, QByteArray& out) const
+{
+    if (text.isEmpty())
+        return;
+    if (const auto bytes = RoundTrip(text)) {
+        out += *bytes;
+        return;
+    }
+    // Halves until each character that cannot be written stands alone: a text of a few such
+    // characters costs a few encodings of its parts, not one per character.
+    const bool pair = text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate();
+    if (text.size() == 1 || pair) {
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[0], text[1]) : text[0].unicode();
+        if (QChar::isSurrogate(c))
+            EncodeInto(u"\uFFFD", out);
+        else
+            out += KeptForm(c);
+        return;
+    }
+    qsizetype half = text.size() / 2;
+    if (text[half].isLowSurrogate() && text[half - 1].isHighSurrogate())
+        ++half;
+    EncodeInto(text.first(half), out);
+    EncodeInto(text.sliced(half), out);
+}
+
+std::optional<QByteArray> TextCodec::FromUnicode(QStringView text, QString* badChar) const
+{
+    if (auto bytes = RoundTrip(text))
         return bytes;
     if (badChar) {
         // Find the first character that does not survive the round trip.

@@ -29,11 +29,16 @@ public:
     bool Valid() const { return m_valid; }
     bool IsUtf8() const { return m_lead.scheme == LeadByteTable::Scheme::Utf8; }
 
+    /// The text of bytes; a kept character (keptcharacters.h) is that character.
     QString ToUnicode(QByteArrayView bytes) const;
 
     /// The bytes for text, or nothing when a character cannot be written in this encoding;
     /// then *badChar (when given) receives the first such character.
     std::optional<QByteArray> FromUnicode(QStringView text, QString* badChar = nullptr) const;
+    /// The bytes for text as the document stores them: a character this encoding cannot hold is
+    /// kept in its stored form (keptcharacters.h), which ToUnicode reads back. A lone surrogate,
+    /// which no encoding writes, becomes a replacement character.
+    QByteArray Encode(QStringView text) const;
 
     /// Upper-cases every letter that has a capital in this encoding.
     QByteArray UpperCase(QByteArrayView bytes) const;
@@ -45,6 +50,12 @@ public:
     const std::array<unsigned char, 256>* UpperTable() const { return m_upper.get(); }
 
 private:
+    /// bytes decoded, kept characters read as the bytes they are.
+    QString DecodePlain(QByteArrayView bytes) const;
+    /// The bytes for text when they decode back to it.
+    std::optional<QByteArray> RoundTrip(QStringView text) const;
+    void EncodeInto(QStringView text, QByteArray& out) const;
+
     QByteArray m_name;
     bool m_valid = true;
     LeadByteTable m_lead;

@@ -168,10 +168,11 @@ void PutFixed(PieceWriter& out, const PhraseStore& store, int i, QByteArrayView 
     const Shape& shape = kind == PhraseLineKind::lkDefine ? define
                          : kind == PhraseLineKind::lkCase ? caseLine
                                                           : lowered;
-    QByteArray middle = shape.middle.toByteArray();
-    QByteArray suffix = shape.suffix.toByteArray();
+    // The case keeps its own variable, and its break only when it had one; the pieces of the
+    // shape are put around them, as a million lines are written here.
+    QByteArrayView variable;
+    bool dropBreak = false;
     if (kind != PhraseLineKind::lkDefine) {
-        // The case keeps its own variable, and its break only when it had one.
         const QByteArrayView before =
             store.TemplateText().sliced(r.begin, r.ValueBegin() - r.begin);
         const qsizetype dollar = before.lastIndexOf('$');
@@ -181,19 +182,31 @@ void PutFixed(PieceWriter& out, const PhraseStore& store, int i, QByteArrayView 
                 uchar(before[nameEnd]) >= 0x80))
             ++nameEnd;
         if (dollar >= 0)
-            middle.replace("$tmp", before.sliced(dollar, nameEnd - dollar).toByteArray());
+            variable = before.sliced(dollar, nameEnd - dollar);
         const QByteArrayView after =
             store.TemplateText().sliced(r.ValueEnd(), r.End() - r.ValueEnd());
-        if (!after.contains("break"))
-            suffix.replace(" break;", "");
+        dropBreak = !after.contains("break");
     }
     out.Put(shape.prefix);
     buffer.clear();
     AppendPhpLiteral(buffer, key, '"');
     out.Put(buffer);
-    out.Put(middle);
+    const qsizetype tmp = variable.isNull() ? -1 : shape.middle.indexOf("$tmp");
+    if (tmp >= 0) {
+        out.Put(shape.middle.first(tmp));
+        out.Put(variable);
+        out.Put(shape.middle.sliced(tmp + 4));
+    } else {
+        out.Put(shape.middle);
+    }
     PutValue(out, store, i, text, quote, buffer);
-    out.Put(suffix);
+    const qsizetype breakAt = dropBreak ? shape.suffix.indexOf(" break;") : -1;
+    if (breakAt >= 0) {
+        out.Put(shape.suffix.first(breakAt));
+        out.Put(shape.suffix.sliced(breakAt + 7));
+    } else {
+        out.Put(shape.suffix);
+    }
 }
 
 // Statement kinds whose obsolete copies stand as statements of their own.

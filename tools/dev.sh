@@ -17,6 +17,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # libuchardet-dev guesses the encoding of files that neither are UTF-8 nor name their charset;
 # libacl1-dev lets a save keep a file's access control list.
 build_packages=(qt6-base-dev cmake g++ make fonts-dejavu-core pkg-config libuchardet-dev libacl1-dev)
+# The phrase database (review states, translation memory) is SQLite through Qt's driver, which
+# Qt loads at run time: the program and the tests need it.
+build_packages+=(libqt6sql6-sqlite)
 # The tests check every PHP file the program writes with PHP's own syntax check; the end-to-end
 # test runs the program under a virtual X server and a window manager, types and clicks with
 # xdotool, reads the clipboard with xclip, finds windows with x11-utils and takes screenshots.

@@ -3,6 +3,7 @@
 #include "edithistory.h"
 #include "edittext.h"
 #include "gridkeys.h"
+#include "keptcharacters.h"
 #include "mainform.h"
 #include "openedwindow.h"
 #include "phrasegrid.h"
@@ -56,7 +57,7 @@ private slots:
     void escapePutsBackTheText();
     void noLineBreakGetsIn_data();
     void noLineBreakGetsIn();
-    void refusesWhatTheEncodingCannotWrite();
+    void keepsWhatTheEncodingCannotHold();
     void oneEditorAtATime();
     void copyOriginal_data();
     void copyOriginal();
@@ -67,7 +68,7 @@ private slots:
     void longValueTakesALineBreak();
     void longValueCopyLeavesOutBlockBreaks();
     void longPasteGoesInWhole();
-    void longValueRefusesWhatTheEncodingCannotWrite();
+    void longValueRefusesWhatStandsForUnreadableBytes();
 
 private:
     DetailsPane* Pane() { return m_form->Details(); }
@@ -298,21 +299,28 @@ void TestDetailsPane::noLineBreakGetsIn()
     QCOMPARE(m_form->statusBar()->currentMessage(), joined ? EditTexts::LinesJoined() : QString());
 }
 
-void TestDetailsPane::refusesWhatTheEncodingCannotWrite()
+void TestDetailsPane::keepsWhatTheEncodingCannotHold()
 {
     m_form->ChooseEncoding("windows-1252");
     EnterPane();
     Editor()->moveCursor(QTextCursor::End);
-    QApplication::clipboard()->setText(QString::fromUtf8("\xd0\x96")); // a Cyrillic letter
+    // A Cyrillic letter is kept (keptcharacters.h) and shown as pasted.
+    QApplication::clipboard()->setText(QString::fromUtf8("\xd0\x96"));
     QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(Editor()->toPlainText(), QString("Alfa"));
-    QCOMPARE(Editor()->textCursor().position(), 4);
-    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("Alfa"));
+    QCOMPARE(Editor()->toPlainText(), QString::fromUtf8("Alfa\xd0\x96"));
+    const QByteArray kept = "Alfa" + KeptForm(0x416);
+    QCOMPARE(m_form->Document().PhraseTranslation(0), kept);
+    // A replacement character stands for bytes the encoding could not read: refused.
+    QApplication::clipboard()->setText(QString(QChar::ReplacementCharacter));
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Editor()->toPlainText(), QString::fromUtf8("Alfa\xd0\x96"));
+    QCOMPARE(Editor()->textCursor().position(), 5);
+    QCOMPARE(m_form->Document().PhraseTranslation(0), kept);
     QVERIFY(Editor()->toolTip().contains("windows-1252"));
     // What it can write goes in, in its bytes.
     QApplication::clipboard()->setText(QString::fromUtf8("\xc3\xa9"));
     QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("Alfa\xe9"));
+    QCOMPARE(m_form->Document().PhraseTranslation(0), kept + '\xe9');
 }
 
 void TestDetailsPane::oneEditorAtATime()
@@ -535,7 +543,7 @@ void TestDetailsPane::longPasteGoesInWhole()
     QCOMPARE(Pane()->EditorText(), QString("Beta"));
 }
 
-void TestDetailsPane::longValueRefusesWhatTheEncodingCannotWrite()
+void TestDetailsPane::longValueRefusesWhatStandsForUnreadableBytes()
 {
     const QByteArray translated = Words(3 * LongValueSize, 'T');
     EnterLongValue("Alpha", translated);
@@ -544,15 +552,17 @@ void TestDetailsPane::longValueRefusesWhatTheEncodingCannotWrite()
     m_form->ChooseEncoding("windows-1252");
     QVERIFY(Editor()->hasFocus());
     const int at = CaretAtFirstBreak(false);
-    QApplication::clipboard()->setText(QString::fromUtf8("\xd0\x96")); // a Cyrillic letter
+    QApplication::clipboard()->setText(QString(QChar::ReplacementCharacter));
     QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(Pane()->EditorText().toLatin1(), translated);
     QCOMPARE(m_form->Document().PhraseTranslation(1), translated);
     QVERIFY(Editor()->toolTip().contains("windows-1252"));
-    // The caret stays where it was: what it can write goes in there, in its bytes.
-    QApplication::clipboard()->setText(QString::fromUtf8("\xc3\xa9"));
+    // The caret stays where it was: what it can write goes in there, in its bytes, and a letter
+    // it cannot hold is kept there.
+    QApplication::clipboard()->setText(QString::fromUtf8("\xc3\xa9\xd0\x96"));
     QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(m_form->Document().PhraseTranslation(1), QByteArray(translated).insert(at, '\xe9'));
+    QCOMPARE(m_form->Document().PhraseTranslation(1),
+             QByteArray(translated).insert(at, '\xe9' + KeptForm(0x416)));
 }
 
 QUILLMAR_GUI_TEST_MAIN(TestDetailsPane)

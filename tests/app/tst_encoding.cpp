@@ -1,5 +1,6 @@
 #include "../support/fixture.h"
 #include "gridkeys.h"
+#include "keptcharacters.h"
 #include "mainform.h"
 #include "phrasegrid.h"
 #include "phrasemodel.h"
@@ -52,7 +53,7 @@ private slots:
     void detectsLegacyTranslation();
     void detectsUtf8Pair();
     void switchingChangesOnlyTheView();
-    void refusesCharactersTheEncodingLacks();
+    void refusesOnlyWhatStandsForUnreadableBytes();
     void savingKeepsEveryUneditedByte();
     void clipboardGetsUnicode();
     void everyOfferedEncodingWorks();
@@ -145,21 +146,21 @@ void TestEncoding::switchingChangesOnlyTheView()
     QCOMPARE(Shown(0, 2), QString::fromUtf8("Привет"));
 }
 
-void TestEncoding::refusesCharactersTheEncodingLacks()
+void TestEncoding::refusesOnlyWhatStandsForUnreadableBytes()
 {
     Open(Template, Russian);
     PhraseGrid* grid = m_form->DrawGrid();
     PressKey(grid, Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
     QVERIFY(editor);
+    // A letter windows-1251 lacks is kept as typed (keptcharacters.h), never refused or lost.
     SendText(editor, QString::fromUtf8("é"));
-    QCOMPARE(editor->text(), QString::fromUtf8("Привет"));
-    QVERIFY(editor->toolTip().contains(QString::fromUtf8("é")));
-    QVERIFY(editor->toolTip().contains("windows-1251"));
-    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"));
     SendText(editor, QString::fromUtf8("!"));
-    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2!"));
+    QCOMPARE(editor->text(), QString::fromUtf8("Привет\u00e9!"));
+    const QByteArray kept = "\xCF\xF0\xE8\xE2\xE5\xF2" + KeptForm(U'é') + '!';
+    QCOMPARE(m_form->Document().PhraseTranslation(0), kept);
     PressKey(grid, Qt::Key_Return);
+    QCOMPARE(Shown(0, 2), QString::fromUtf8("Привет\u00e9!"));
 
     // A byte this code page leaves undefined still round-trips, so editing keeps it.
     grid->setCurrentIndex(m_form->Model()->index(2, 2));
@@ -176,7 +177,9 @@ void TestEncoding::refusesCharactersTheEncodingLacks()
     editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
     QVERIFY(editor);
     SendText(editor, QString::fromUtf8("z"));
-    QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2!"));
+    QCOMPARE(m_form->Document().PhraseTranslation(0), kept);
+    QVERIFY(editor->toolTip().contains(QChar::ReplacementCharacter));
+    QVERIFY(editor->toolTip().contains("UTF-8"));
     editor->selectAll();
     SendText(editor, QString::fromUtf8("z"));
     QCOMPARE(m_form->Document().PhraseTranslation(0), QByteArray("z"));

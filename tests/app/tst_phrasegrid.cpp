@@ -287,7 +287,7 @@ void TestPhraseGrid::valueThatIsNoTextTakesNoTyping()
     QCOMPARE(doc.PhraseTranslation(0), QByteArray("\x0ePHP_EOL\x0f"));
     QVERIFY(!doc.Modified());
     QVERIFY(m_form->Model()->data(Cell(0, 2), Qt::ToolTipRole).toString().contains("expression"));
-    QVERIFY(!m_form->Model()->data(Cell(1, 2), Qt::ToolTipRole).isValid());
+    QVERIFY(!m_form->Model()->data(Cell(1, 2), Qt::ToolTipRole).toString().contains("expression"));
     Grid()->setCurrentIndex(Cell(1, 2));
     TypeKeys(Grid(), "D'accord");
     QCOMPARE(doc.PhraseTranslation(1), QByteArray("D'accord"));
@@ -319,7 +319,7 @@ void TestPhraseGrid::stateColours()
 
     // In a selected range, translation cells keep their state colour; the current one does not.
     Select(0, 1, 2, 2);
-    PaintProbe probe(m_form->Codec());
+    PaintProbe probe;
     auto highlightText = [&](int row) {
         QStyleOptionViewItem opt;
         opt.initFrom(Grid());
@@ -441,7 +441,7 @@ void TestPhraseGrid::longValues()
     if (QTest::currentTestFailed())
         return;
     PhraseTableModel* m = Model();
-    PaintProbe probe(m_form->Codec());
+    PaintProbe probe;
     const QFontMetrics fm(Grid()->font());
     const int widest = fm.horizontalAdvance(QString(PhraseTableModel::ShownCharacters + 1, u'W'));
     for (const int column : {1, 2}) {

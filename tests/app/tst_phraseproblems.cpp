@@ -62,7 +62,15 @@ private:
         return Model()->index(Model()->RowOf(phrase), PhraseTableModel::ColumnTranslated);
     }
     bool Marked(int phrase) { return !Cell(phrase).data(Qt::DecorationRole).isNull(); }
-    QString Tip(int phrase) { return Cell(phrase).data(Qt::ToolTipRole).toString(); }
+    // The tool tip names the phrase's state on its first line; the checks' findings follow.
+    QString StateTip(int phrase)
+    {
+        return Cell(phrase).data(Qt::ToolTipRole).toString().section(u'\n', 0, 0);
+    }
+    QString Tip(int phrase)
+    {
+        return Cell(phrase).data(Qt::ToolTipRole).toString().section(u'\n', 1);
+    }
     QString CountText() { return m_form->ProblemsLabel()->text(); }
 };
 
@@ -109,6 +117,7 @@ void TestPhraseProblems::typingUpdatesMarkAndCount()
     TypeKeys(Grid(), QStringLiteral(" %s"));
     QVERIFY(!Marked(0));
     QCOMPARE(Tip(0), QString());
+    QCOMPARE(StateTip(0), QString("Translated"));
     QCOMPARE(CountText(), QString("2 problems"));
     PressKey(Grid(), Qt::Key_Return);
 

@@ -765,8 +765,11 @@ void TestCli::statsJson()
     const Run r =
         Cli({"stats", DataArg("template.php"), DataArg("translation.php"), "--format", "json"});
     QCOMPARE(r.status, 0);
-    QCOMPARE(QJsonDocument::fromJson(r.out).object(),
-             QJsonObject({{"phrases", 5}, {"translated", 2}, {"untranslated", 1}, {"missing", 2}}));
+    QCOMPARE(QJsonDocument::fromJson(r.out).object(), QJsonObject({{"phrases", 5},
+                                                                   {"translated", 2},
+                                                                   {"untranslated", 1},
+                                                                   {"missing", 2},
+                                                                   {"needsReview", 0}}));
     const Run alone = Cli({"stats", DataArg("template.php"), "--format", "json"});
     QCOMPARE(QJsonDocument::fromJson(alone.out).object()["missing"].toInt(), 5);
     QCOMPARE(Cli({"stats", DataArg("template.php"), "--format", "csv"}).status, 2);

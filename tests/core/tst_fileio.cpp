@@ -485,16 +485,21 @@ void TestFileIo::twoDocumentsOnOneFile()
 void TestFileIo::outOfMemoryLeavesDocument_data()
 {
     QTest::addColumn<bool>("loadTemplate"); // else merge a translation
+    QTest::addColumn<bool>("mergedBefore"); // a translation merged and a text typed first
     // The lists and key index of two million phrases are built beside the document's own.
-    QTest::newRow("template") << true;
+    QTest::newRow("template") << true << true;
     // Every value holds an escaped quote, so each becomes a text of its own as it is merged:
     // memory runs out part-way through the lines, not before the first.
-    QTest::newRow("translation") << false;
+    QTest::newRow("translation") << false << true;
+    // Merged in place, as nothing was merged before: the phrases merged up to the failure go
+    // back to their template texts.
+    QTest::newRow("first translation") << false << false;
 }
 
 void TestFileIo::outOfMemoryLeavesDocument()
 {
     QFETCH(bool, loadTemplate);
+    QFETCH(bool, mergedBefore);
     if (!AddressLimitsWork)
         QSKIP("AddressSanitizer reserves terabytes of address space and ends the program when an "
               "allocation fails, so a lowered address-space limit cannot make operator new throw");
@@ -509,8 +514,10 @@ void TestFileIo::outOfMemoryLeavesDocument()
         big = ManyDefines(2 * Phrases, "v");
     } else {
         doc.LoadTemplateData(ManyDefines(Phrases, "v"));
-        doc.MergeTranslationData("define(\"_K0\",\"v\");\ndefine(\"_K1\",\"w\");\n");
-        QVERIFY(doc.CommitTranslation(2, "typed"));
+        if (mergedBefore) {
+            doc.MergeTranslationData("define(\"_K0\",\"v\");\ndefine(\"_K1\",\"w\");\n");
+            QVERIFY(doc.CommitTranslation(2, "typed"));
+        }
         big = ManyDefines(Phrases, "a\\\"b");
     }
     const Snapshot before = SnapshotOf(doc);

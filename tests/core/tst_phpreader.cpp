@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -50,6 +51,9 @@ class TestPhpReader : public QObject
 private slots:
     void phrases_data();
     void phrases();
+    void largeFile_data();
+    void largeFile();
+    void largeFileStoppedEarly();
     void valuesWrittenBack_data();
     void valuesWrittenBack();
 };
@@ -98,6 +102,69 @@ void TestPhpReader::phrases()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, expected);
     QCOMPARE(Phrases(file), expected);
+}
+
+void TestPhpReader::largeFile_data()
+{
+    QTest::addColumn<bool>("openTag");
+    QTest::newRow("a PHP file") << true;
+    QTest::newRow("a file without an open tag, one run of code") << false;
+}
+
+// A file large enough to be lexed on a second thread while its statements are read: every
+// phrase comes, in order, whichever block of tokens its statement's tokens travel in.
+void TestPhpReader::largeFile()
+{
+    QFETCH(bool, openTag);
+    QByteArray file = openTag ? "<?php\n" : "";
+    QByteArrayList expected;
+    int line = openTag ? 1 : 0;
+    for (int i = 0; file.size() < 2 * PhpReadAheadBytes; ++i, ++line) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray at = QByteArray::number(line) + ':';
+        switch (i % 4) {
+        case 0:
+            file += "define('_K" + n + "', 'v" + n + "'); // " + n + "\n";
+            expected << at + "_K" + n + "=v" + n;
+            break;
+        case 1:
+            file += "$lang['k" + n + "'] = \"w" + n + "\";\n";
+            expected << at + "$lang['k" + n + "']=w" + n;
+            break;
+        case 2:
+            file += "/* " + n + " */ $a = ['e" + n + "' => 'x" + n + "', 'y'];\n";
+            expected << at + "$a['e" + n + "']=x" + n << at + "$a[0]=y";
+            break;
+        default:
+            file += "$h" + n + " = <<<EOT\n  h" + n + "\n  EOT;\n";
+            expected << at + "$h" + n + "=h" + n;
+            line += 2;
+        }
+    }
+    QCOMPARE(Phrases(file), expected.join('|'));
+}
+
+// A reader whose caller stops it part-way through a large file (a callback that throws) leaves
+// the thread lexing ahead of it stopped, not waiting for tokens no one takes.
+void TestPhpReader::largeFileStoppedEarly()
+{
+    QByteArray file = "<?php\n";
+    while (file.size() < 4 * PhpReadAheadBytes)
+        file += "$lang['key'] = 'value';\n";
+    for (const int stopAt : {0, 5000}) {
+        int seen = 0;
+        bool stopped = false;
+        try {
+            ReadPhpPhrases(file, {}, [&](const PhpStatement&) {
+                if (seen++ == stopAt)
+                    throw std::runtime_error("stop");
+            });
+        } catch (const std::runtime_error&) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+        QCOMPARE(seen, stopAt + 1);
+    }
 }
 
 void TestPhpReader::valuesWrittenBack_data()

@@ -1,5 +1,6 @@
 // The checks of a translation against its original: what each one finds, what it must leave
 // alone, and the phrases of a document it looks at.
+#include "keptcharacters.h"
 #include "phpvalue.h"
 #include "phrasechecks.h"
 #include "phrasedocument.h"
@@ -205,7 +206,27 @@ void TestPhraseChecks::check_data()
     encoding = "Shift_JIS";
     row("a lead byte alone", "x", "ab\x81", "encoding", "not valid Shift_JIS");
     row("a whole character", "x", "\x83\x7b", "");
+    // Characters the encoding cannot hold, kept as typed (keptcharacters.h): named, each once.
+    encoding = "ISO-8859-1";
+    row("a kept character", "It's", "C'est" + KeptForm(0x2019) + "s", "encoding",
+        "\u2019 cannot be written in ISO-8859-1: saving writes HTML entities instead (&rsquo;)");
+    row("kept characters named once each", "Price",
+        KeptForm(0x20AC) + "5, " + KeptForm(0x1F600) + KeptForm(0x20AC), "encoding",
+        "\u20ac, \U0001F600 cannot be written in ISO-8859-1: saving writes HTML entities instead "
+        "(&euro; &#128512;)");
+    row("a broken form is no kept character", "x",
+        "a\x10"
+        "12b",
+        "");
+    group = "punctuation";
+    row("a kept mark ends the sentence", "Wait...", "Attendez" + KeptForm(0x2026), "");
+    // Written as entities, as the save writes them: the characters are text, not extra markup.
+    group = "markup";
+    row("entities for what ISO-8859-1 cannot hold", "It's 5 euros", "C&rsquo;est 5 &#8364;", "");
+    row("an entity it could write is markup", "Cafe", "Caf&eacute;", "markup", "remove &eacute;");
     encoding = "UTF-8";
+    row("no entity is needed in UTF-8", "It's", "C&rsquo;est", "markup", "remove &rsquo;");
+    group = "encoding";
 
     group = "code";
     row("{$x} the original lacks", "Hello", "Salut {$x}", "code", "remove {$x}, which PHP runs");

@@ -664,27 +664,40 @@ void TestPhraseDocument::commitAndRestore()
 void TestPhraseDocument::countsFollowEveryChange_data()
 {
     // Operations separated by ';': load (the template below), merge KEY=TEXT..., commit I TEXT,
-    // restore I TEXT, clear. Phrase 3 is a constant, no text: it takes no typed text.
+    // restore I TEXT, clear, state I missing|untranslated|translated|review (as the translator
+    // sets it), is I STATE (the state the texts alone give). Phrase 3 is a constant, no text: it
+    // takes no typed text.
     QTest::addColumn<QString>("operations");
-    QTest::addColumn<QList<int>>("counts"); // missing, untranslated, translated at the end
-    QTest::newRow("load") << "load" << QList<int>{5, 0, 0};
+    QTest::addColumn<QList<int>>("counts"); // missing, untranslated, translated, review at the end
+    QTest::newRow("load") << "load" << QList<int>{5, 0, 0, 0};
     QTest::newRow("merge sets each state")
-        << "load; merge _A=Bonjour _B=World _D=z" << QList<int>{2, 1, 2};
+        << "load; merge _A=Bonjour _B=World _D=z" << QList<int>{2, 1, 2, 0};
     QTest::newRow("typing into every state") << "load; merge _A=Bonjour _B=World; commit 0 Hi; "
                                                 "commit 1 Welt; commit 2 Adieu; commit 3 no"
-                                             << QList<int>{2, 0, 3};
+                                             << QList<int>{2, 0, 3, 0};
     QTest::newRow("unchanged text and restore change no state")
-        << "load; commit 0 Hello; commit 1 x; restore 1 World; restore 2 y" << QList<int>{4, 0, 1};
+        << "load; commit 0 Hello; commit 1 x; restore 1 World; restore 2 y"
+        << QList<int>{4, 0, 1, 0};
     QTest::newRow("merge takes a typed text back to untranslated")
-        << "load; commit 0 Salut; merge _A=Salut" << QList<int>{4, 1, 0};
+        << "load; commit 0 Salut; merge _A=Salut" << QList<int>{4, 1, 0, 0};
     QTest::newRow("second merge over the first")
         << "load; merge _A=Bonjour _B=World; merge _A=Bonjour _B=Welt _C=Bye"
-        << QList<int>{2, 2, 1};
+        << QList<int>{2, 2, 1, 0};
     QTest::newRow("a repeated key counts once")
-        << "load; merge _A=Bonjour _A=Hello" << QList<int>{4, 0, 1};
-    QTest::newRow("clear") << "load; merge _A=Bonjour; commit 1 x; clear" << QList<int>{0, 0, 0};
+        << "load; merge _A=Bonjour _A=Hello" << QList<int>{4, 0, 1, 0};
+    QTest::newRow("clear") << "load; merge _A=Bonjour; commit 1 x; clear" << QList<int>{0, 0, 0, 0};
+    QTest::newRow("the translator's states")
+        << "load; merge _A=Hello _B=Welt; state 0 translated; state 1 review; is 0 untranslated; "
+           "is 1 translated; is 2 missing"
+        << QList<int>{3, 0, 1, 1};
+    QTest::newRow("a merge gives the texts' state again")
+        << "load; merge _A=Hello _B=Welt; state 0 translated; state 1 review; merge _A=Hello"
+        << QList<int>{3, 1, 0, 1};
+    QTest::newRow("typing into a phrase under review translates it")
+        << "load; merge _B=Welt; state 1 review; commit 1 Monde" << QList<int>{4, 0, 1, 0};
+    QTest::newRow("a constant takes no state") << "load; state 3 review" << QList<int>{5, 0, 0, 0};
     QTest::newRow("load after edits starts afresh")
-        << "load; merge _A=Bonjour; commit 1 x; load" << QList<int>{5, 0, 0};
+        << "load; merge _A=Bonjour; commit 1 x; load" << QList<int>{5, 0, 0, 0};
 }
 
 void TestPhraseDocument::countsFollowEveryChange()
@@ -697,12 +710,13 @@ void TestPhraseDocument::countsFollowEveryChange()
     PhraseDocument doc;
     // The counts are kept as states change; after each step they must equal a count of them.
     const auto check = [&doc](const QString& step) {
-        int counted[3] = {0, 0, 0};
+        int counted[5] = {0, 0, 0, 0, 0};
         for (int i = 0; i < doc.PhraseCount(); ++i)
             ++counted[int(doc.PhraseState(i))];
         const PhraseStatistics st = doc.Statistics();
         QVERIFY2(st.phrases == doc.PhraseCount() && st.missing == counted[0] &&
-                     st.untranslated == counted[1] && st.translated == counted[2],
+                     st.untranslated == counted[1] && st.translated == counted[2] &&
+                     st.needsReview == counted[4],
                  qPrintable(step));
     };
     for (const QString& step : operations.split(u';')) {
@@ -722,6 +736,15 @@ void TestPhraseDocument::countsFollowEveryChange()
             doc.CommitTranslation(words.at(1).toInt(), words.at(2).toLatin1());
         } else if (op == u"restore") {
             doc.RestoreTranslationText(words.at(1).toInt(), words.at(2).toLatin1());
+        } else if (op == u"state" || op == u"is") {
+            const QStringList names = {QStringLiteral("missing"), QStringLiteral("untranslated"),
+                                       QStringLiteral("translated"), QStringLiteral("obsolete"),
+                                       QStringLiteral("review")};
+            const auto state = TranslationState(names.indexOf(words.at(2)));
+            if (op == u"state")
+                doc.SetPhraseState(words.at(1).toInt(), state);
+            else
+                QVERIFY2(doc.TextState(words.at(1).toInt()) == state, qPrintable(step));
         } else if (op == u"clear") {
             doc.ClearDocument();
         } else {
@@ -732,7 +755,7 @@ void TestPhraseDocument::countsFollowEveryChange()
             return;
     }
     const PhraseStatistics st = doc.Statistics();
-    QCOMPARE((QList<int>{st.missing, st.untranslated, st.translated}), counts);
+    QCOMPARE((QList<int>{st.missing, st.untranslated, st.translated, st.needsReview}), counts);
 }
 
 void TestPhraseDocument::clearKeepsShowOriginal()
