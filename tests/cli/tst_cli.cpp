@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -142,14 +144,25 @@ struct CheckFiles
         return QFile::encodeName(path);
     }
     // Expected output with the names TEMPLATE, FR, DE, BAD and CODE replaced by the fixtures'
-    // paths.
-    QByteArray Named(QByteArray text) const
+    // paths, in one pass: a path put in is never searched again, as its random folder name may
+    // hold FR or DE itself.
+    QByteArray Named(const QByteArray& text) const
     {
-        return text.replace("CODE", code)
-            .replace("TEMPLATE", templ)
-            .replace("FR", fr)
-            .replace("DE", de)
-            .replace("BAD", badUtf8);
+        const std::pair<QByteArrayView, QByteArrayView> names[] = {
+            {"CODE", code}, {"TEMPLATE", templ}, {"FR", fr}, {"DE", de}, {"BAD", badUtf8}};
+        QByteArray out;
+        for (qsizetype i = 0; i < text.size();) {
+            const QByteArrayView rest = QByteArrayView(text).sliced(i);
+            const auto name = std::find_if(std::begin(names), std::end(names),
+                                           [&](const auto& n) { return rest.startsWith(n.first); });
+            if (name == std::end(names)) {
+                out += text[i++];
+                continue;
+            }
+            out += name->second;
+            i += name->first.size();
+        }
+        return out;
     }
 };
 
