@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "cliarguments.h"
 
 #include "encodingdetect.h"
 #include "errors.h"
@@ -130,65 +131,6 @@ const char* StateName(TranslationState s)
         return "needs-review";
     }
     return "?";
-}
-
-// A command line the program cannot run: the message says why, or the usage is shown when the
-// message is empty.
-struct UsageError
-{
-    QByteArray message;
-};
-
-// Splits arguments into positional ones and "--name value" options; after "--" every argument
-// is positional, so that a pattern or a name may begin with a dash.
-struct Arguments
-{
-    QList<QByteArray> positional;
-    QList<std::pair<QByteArray, QByteArray>> options;
-
-    Arguments(const QList<QByteArray>& args, const QList<QByteArray>& valued,
-              const QList<QByteArray>& flags)
-    {
-        bool optionsEnded = false;
-        for (qsizetype i = 0; i < args.size(); ++i) {
-            const QByteArray& a = args[i];
-            if (optionsEnded) {
-                positional.append(a);
-            } else if (a == "--") {
-                optionsEnded = true;
-            } else if (valued.contains(a)) {
-                if (i + 1 >= args.size())
-                    throw UsageError{};
-                options.append({a, args[++i]});
-            } else if (flags.contains(a)) {
-                options.append({a, QByteArray()});
-            } else if (a.startsWith("--") || (a.startsWith('-') && a.size() > 1)) {
-                throw UsageError{};
-            } else {
-                positional.append(a);
-            }
-        }
-    }
-    std::optional<QByteArray> option(const QByteArray& name) const
-    {
-        std::optional<QByteArray> v;
-        for (const auto& [n, value] : options)
-            if (n == name)
-                v = value;
-        return v;
-    }
-    qsizetype count(const QByteArray& name) const
-    {
-        return std::count_if(options.begin(), options.end(),
-                             [&name](const auto& o) { return o.first == name; });
-    }
-};
-
-// Every write to the output is checked: a full disk or a closed pipe must not end in success.
-void Write(QIODevice& out, QByteArrayView bytes)
-{
-    if (out.write(bytes.data(), bytes.size()) != bytes.size())
-        throw Exception(QStringLiteral("Cannot write the output: %1").arg(out.errorString()));
 }
 
 // Output goes out in pieces of about a megabyte: a million records are never held at once.

@@ -1,4 +1,5 @@
 #include "tmcommands.h"
+#include "cliarguments.h"
 
 #include "errors.h"
 #include "fileio.h"
@@ -31,43 +32,22 @@ QString Tr(const char* text)
     return QCoreApplication::translate("TmCommands", text);
 }
 
-struct TmUsageError
+// The arguments of a tm subcommand; export's --source and --target name a language each.
+struct TmArguments : Arguments
 {
-};
-
-struct TmArguments
-{
-    QList<QByteArray> positional;
     std::optional<QByteArray> source;
     std::optional<QByteArray> target;
 
     TmArguments(const QList<QByteArray>& args, bool languages)
+        : Arguments(args,
+                    languages ? QList<QByteArray>{"--source", "--target"} : QList<QByteArray>{},
+                    {}),
+          source(option("--source")), target(option("--target"))
     {
-        bool optionsEnded = false;
-        for (qsizetype i = 0; i < args.size(); ++i) {
-            const QByteArray& a = args[i];
-            if (optionsEnded) {
-                positional.append(a);
-            } else if (a == "--") {
-                optionsEnded = true;
-            } else if (languages && (a == "--source" || a == "--target")) {
-                if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                    throw TmUsageError{};
-                (a == "--source" ? source : target) = args[++i];
-            } else if (a.startsWith('-') && a.size() > 1) {
-                throw TmUsageError{};
-            } else {
-                positional.append(a);
-            }
-        }
+        if ((source && source->isEmpty()) || (target && target->isEmpty()))
+            throw UsageError{};
     }
 };
-
-void Write(QIODevice& out, QByteArrayView bytes)
-{
-    if (out.write(bytes.data(), bytes.size()) != bytes.size())
-        throw Exception(Tr("Cannot write the output: %1").arg(out.errorString()));
-}
 
 // Hands what is written to it to WriteFileSafely's sink in pieces of about a megabyte. The sink
 // throws when the disk refuses a piece; the exception is kept and the write reported as failed,
@@ -120,7 +100,7 @@ void OpenMemory(PhraseDatabase& db)
 int Import(const TmArguments& a, QIODevice& out)
 {
     if (a.positional.size() != 1)
-        throw TmUsageError{};
+        throw UsageError{};
     const QByteArray& name = a.positional[0];
     // Read as every file of this program is: by its name's bytes, a pipe too.
     QByteArray bytes = ReadFileBytes(FilePath::FromNative(name), {.allowStreams = true});
@@ -141,7 +121,7 @@ int Import(const TmArguments& a, QIODevice& out)
 int Export(const TmArguments& a, QIODevice& out)
 {
     if (a.positional.size() != 1)
-        throw TmUsageError{};
+        throw UsageError{};
     const QByteArray& name = a.positional[0];
     SegmentFilter filter;
     if (a.source)
@@ -174,7 +154,7 @@ int Export(const TmArguments& a, QIODevice& out)
 int Stats(const TmArguments& a, QIODevice& out)
 {
     if (!a.positional.isEmpty())
-        throw TmUsageError{};
+        throw UsageError{};
     PhraseDatabase db;
     OpenMemory(db);
     const QList<LanguagePairCount> counts = db.CountSegments();
@@ -194,7 +174,7 @@ int RunTmCommand(const QList<QByteArray>& args, QIODevice& out, QIODevice& err)
 {
     try {
         if (args.isEmpty())
-            throw TmUsageError{};
+            throw UsageError{};
         const QByteArray& command = args.first();
         const QList<QByteArray> rest = args.mid(1);
         if (command == "--help" || command == "-h" || command == "help") {
@@ -207,8 +187,8 @@ int RunTmCommand(const QList<QByteArray>& args, QIODevice& out, QIODevice& err)
             return Export(TmArguments(rest, true), out);
         if (command == "stats")
             return Stats(TmArguments(rest, false), out);
-        throw TmUsageError{};
-    } catch (const TmUsageError&) {
+        throw UsageError{};
+    } catch (const UsageError&) {
         err.write(TmUsage);
         return 2;
     } catch (const Exception& e) {
