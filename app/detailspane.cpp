@@ -751,11 +751,8 @@ void DetailsPane::PutBackStartText()
 {
     if (!Editing())
         return;
-    // The text alone, as Esc in the cell editor puts it back; the edit's step is judged after.
-    const int row = m_model.RowOf(m_phrase);
-    if (row >= 0)
-        m_model.setData(m_model.index(row, PhraseTableModel::ColumnTranslated),
-                        m_history.EditStartText(), PhraseTableModel::BytesRole);
+    // Text and state as the edit found them, as Esc in the cell editor puts them back.
+    m_history.RevertEdit();
     EndEdit();
 }
 

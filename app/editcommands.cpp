@@ -26,6 +26,7 @@ void TMainForm::ConnectHistory()
         m_grid->Delegate(), &PhraseDelegate::EditorOpened, this,
         [this](const QModelIndex& index) { m_history->BeginEdit(m_model->PhraseAt(index.row())); });
     connect(m_grid->Delegate(), &PhraseDelegate::EditorClosed, m_history, &EditHistory::EndEdit);
+    connect(m_grid, &PhraseGrid::EditReverted, m_history, &EditHistory::RevertEdit);
     connect(m_history, &EditHistory::AvailabilityChanged, this, &TMainForm::UpdateActions);
     // A pasted text of several lines went in as one: the status line says so, as nothing in the
     // one line shown tells where its lines were.

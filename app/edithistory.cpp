@@ -169,6 +169,12 @@ bool EditHistory::Finish()
     return true;
 }
 
+void EditHistory::RevertEdit()
+{
+    if (m_phrase >= 0)
+        m_doc.RestoreTranslation(m_phrase, m_startText, m_startState);
+}
+
 void EditHistory::Checkpoint()
 {
     if (m_phrase < 0)

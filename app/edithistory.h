@@ -45,6 +45,9 @@ public:
     int EditedPhrase() const { return m_phrase; }
     /// The translation's bytes when the open edit began.
     const QByteArray& EditStartText() const { return m_startText; }
+    /// Esc: the open edit's phrase gets back the text and the state it had when the edit began,
+    /// so that a letter typed and taken back leaves no translated phrase behind.
+    void RevertEdit();
     /// Whether the open edit has changed its phrase so far (an undo would take something back).
     bool EditPending() const { return m_pending; }
     bool CanUndo() const;

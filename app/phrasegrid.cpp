@@ -460,11 +460,12 @@ void PhraseGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
     if (hint == QAbstractItemDelegate::EditNextItem ||
         hint == QAbstractItemDelegate::EditPreviousItem)
         return;
-    // Esc: the cell gets back the bytes it held when the editor opened; state and the modified
-    // flag keep what the edits set.
+    // Esc: the cell gets back the bytes it held when the editor opened; the edit's history puts
+    // its state back too.
     if (hint == QAbstractItemDelegate::RevertModelCache && m_editIndex.isValid() &&
         m_editIndex.column() == PhraseTableModel::ColumnTranslated) {
         model()->setData(m_editIndex, m_savedEditText, PhraseTableModel::BytesRole);
+        emit EditReverted(m_editIndex);
     }
     m_editIndex = QPersistentModelIndex();
     QTableView::closeEditor(editor, hint);

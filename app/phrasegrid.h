@@ -92,6 +92,8 @@ signals:
     /// Shift+Enter in the cell editor: the edit goes on in the details pane, which makes a line
     /// break at caret (a place in the translation as stored now).
     void LineBreakRequested(const QModelIndex& index, int caret);
+    /// Esc in the cell editor put back the text the cell held when the editor opened.
+    void EditReverted(const QModelIndex& index);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;

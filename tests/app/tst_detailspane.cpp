@@ -235,14 +235,17 @@ void TestDetailsPane::escapePutsBackTheText()
     QCOMPARE(Stack()->count(), 0);
     QVERIFY(!doc.Modified());
 
-    // Untranslated, the phrase stays translated as after Esc in a cell: that is a step.
+    // Untranslated, the phrase is untranslated again, as after Esc in a cell: nothing changed.
     GoToPhrase(1);
+    const TranslationState state = doc.PhraseState(1);
     EnterPane();
     TypeInPane("z");
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsTranslated);
     QTest::keyClick(Editor(), Qt::Key_Escape);
     QCOMPARE(doc.PhraseTranslation(1), QByteArray("Beta"));
-    QCOMPARE(doc.PhraseState(1), TranslationState::tsTranslated);
-    QCOMPARE(Stack()->count(), 1);
+    QCOMPARE(doc.PhraseState(1), state);
+    QCOMPARE(Stack()->count(), 0);
+    QVERIFY(!doc.Modified());
 }
 
 void TestDetailsPane::noLineBreakGetsIn_data()

@@ -141,8 +141,9 @@ void TestEditHistory::oneStepPerEdit_data()
     QTest::newRow("nothing typed") << 0 << "" << int(Qt::Key_Return) << 0 << false;
     QTest::newRow("typed back to the same text") << 0 << "x<" << int(Qt::Key_Return) << 0 << false;
     QTest::newRow("Esc on a translated phrase") << 0 << "xy" << int(Qt::Key_Escape) << 0 << false;
-    // Esc puts the text back but the phrase stays translated: that is a change, and its step.
-    QTest::newRow("Esc on an untranslated phrase") << 1 << "xy" << int(Qt::Key_Escape) << 1 << true;
+    // Esc puts back the state too: a phrase typed into and taken back is untranslated still.
+    QTest::newRow("Esc on an untranslated phrase")
+        << 1 << "xy" << int(Qt::Key_Escape) << 0 << false;
 }
 
 void TestEditHistory::oneStepPerEdit()

@@ -293,8 +293,8 @@ void TestPhraseFilter::editedPhraseStaysUntilEditorLeaves_data()
         << 5 << QKeyCombination(Qt::Key_Return) << 4 << Phrases{1, 2, 4};
     QTest::newRow("ctrl+m: the next missing")
         << 1 << (Qt::ControlModifier | Qt::Key_M) << 2 << Phrases{2, 4, 5};
-    QTest::newRow("esc: text back, still translated")
-        << 2 << QKeyCombination(Qt::Key_Escape) << 4 << Phrases{1, 4, 5};
+    QTest::newRow("esc: text and state back, still shown")
+        << 2 << QKeyCombination(Qt::Key_Escape) << 2 << Phrases{1, 2, 4, 5};
     QTest::newRow("another filter: shown there")
         << 1 << (Qt::ControlModifier | Qt::Key_5) << 1 << Phrases{0, 1, 3};
 }
@@ -307,6 +307,7 @@ void TestPhraseFilter::editedPhraseStaysUntilEditorLeaves()
     QFETCH(Phrases, shown);
     const PhraseDocument& doc = m_form->Document();
     const QByteArray before = doc.PhraseTranslation(start);
+    const TranslationState stateBefore = doc.PhraseState(start);
     Filter(QStringLiteral("FilterNeedsWorkAction"));
     GoToPhrase(start);
     const int row = Grid()->currentIndex().row();
@@ -324,12 +325,14 @@ void TestPhraseFilter::editedPhraseStaysUntilEditorLeaves()
     QTRY_COMPARE(Shown(), shown);
     QCOMPARE(CurrentPhrase(), current);
     QVERIFY(Grid()->hasFocus());
-    // Esc puts back the text of the phrase edited, not of whatever its row shows now.
-    if (leave.key() == Qt::Key_Escape)
+    // Esc puts back the text and state of the phrase edited, not of whatever its row shows now.
+    if (leave.key() == Qt::Key_Escape) {
         QCOMPARE(doc.PhraseTranslation(start), before);
-    else
+        QCOMPARE(doc.PhraseState(start), stateBefore);
+    } else {
         QCOMPARE(doc.PhraseTranslation(start), QByteArray("xy"));
-    QCOMPARE(doc.PhraseState(start), TranslationState::tsTranslated);
+        QCOMPARE(doc.PhraseState(start), TranslationState::tsTranslated);
+    }
 }
 
 void TestPhraseFilter::statesChangedElsewhere()
