@@ -89,7 +89,9 @@ bool PhraseDocument::PhraseEditable(int i) const
 
 QByteArray PhraseDocument::PhraseKey(int i) const
 {
-    return m_store.Key(i).toByteArray();
+    QByteArray scratch;
+    const QByteArrayView key = m_store.Key(i, scratch);
+    return key.data() == scratch.constData() ? scratch : key.toByteArray();
 }
 
 QByteArray PhraseDocument::PhraseOriginal(int i) const
@@ -122,7 +124,7 @@ void PhraseDocument::BorrowPhraseTexts(int i, BorrowedPhraseTexts& texts, bool t
 {
     texts.key = texts.original = texts.column = texts.translation = QByteArrayView();
     if (templateTexts) {
-        texts.key = m_store.Key(i);
+        texts.key = m_store.Key(i, texts.m_keyScratch);
         texts.original = m_store.Original(i, texts.m_originalScratch);
         if (m_textEncoding.scheme == LeadByteTable::Scheme::DoubleByte)
             texts.original = PhpTextShown(texts.original, m_store.OriginalQuote(i), m_textEncoding,

@@ -47,6 +47,7 @@ public:
 private:
     friend class PhraseDocument;
     // The texts that are not views of a file's bytes as they stand.
+    QByteArray m_keyScratch;
     QByteArray m_originalScratch;
     QByteArray m_translationScratch;
     QByteArray m_originalShown;

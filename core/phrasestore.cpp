@@ -26,6 +26,112 @@ quint64 KeyRef(qsizetype offset, qsizetype length, bool arena)
     return (arena ? KeyInArena : 0) | quint64(length) << KeyOffsetBits | quint64(offset);
 }
 
+// An array entry's key (`return['auth']['failed']`) is its parent path and its own key in
+// brackets. A million entries under a few parents would fill the arena with copies of those
+// parents; kept in parts, each entry refers to its parent (stored once) and to its own key where
+// the file spells it, as the key path spells it (`'failed'`). With the top bit clear and the next
+// one set: the own key's offset in the low 34 bits, its length in the 12 above, the parent's
+// number in the 16 above those.
+constexpr quint64 KeyInParts = quint64(1) << 62;
+constexpr int LeafOffsetBits = 34;
+constexpr int LeafLengthBits = 12;
+constexpr int ParentBits = 16;
+constexpr quint64 LeafOffsetMask = (quint64(1) << LeafOffsetBits) - 1;
+constexpr quint64 LeafLengthMask = (quint64(1) << LeafLengthBits) - 1;
+constexpr quint64 ParentMask = (quint64(1) << ParentBits) - 1;
+
+quint64 KeyPartsRef(qsizetype leafOffset, qsizetype leafLength, size_t parent)
+{
+    return KeyInParts | quint64(parent) << (LeafOffsetBits + LeafLengthBits) |
+           quint64(leafLength) << LeafOffsetBits | quint64(leafOffset);
+}
+
+// A stored key: whole (head), or a parent path (head) and an own key (leaf), read as
+// head + '[' + leaf + ']'. Compares with a key's bytes without putting the parts together.
+struct StoredKey
+{
+    QByteArrayView head;
+    QByteArrayView leaf;
+    bool inParts = false;
+
+    qsizetype Size() const { return inParts ? head.size() + leaf.size() + 2 : head.size(); }
+    bool operator==(QByteArrayView key) const
+    {
+        if (!inParts)
+            return head == key;
+        return key.size() == Size() && key.startsWith(head) && key[head.size()] == '[' &&
+               key.sliced(head.size() + 1, leaf.size()) == leaf && key.back() == ']';
+    }
+    // The key's bytes, put together in scratch when kept in parts.
+    QByteArrayView Bytes(QByteArray& scratch) const
+    {
+        if (!inParts)
+            return head;
+        scratch.resize(0);
+        scratch.reserve(Size());
+        scratch.append(head).append('[').append(leaf).append(']');
+        return scratch;
+    }
+};
+
+// The index hashes a key again when it grows: it is given the key's bytes.
+struct StoredKeyBytes
+{
+    StoredKey key;
+    mutable QByteArray scratch;
+    bool operator==(QByteArrayView other) const { return key == other; }
+    operator QByteArrayView() const { return key.Bytes(scratch); }
+};
+
+StoredKey KeyFrom(quint64 ref, QByteArrayView text, QByteArrayView arena,
+                  const std::vector<quint64>& parents)
+{
+    if (ref & KeyInParts) {
+        const quint64 parent =
+            parents[size_t(ref >> (LeafOffsetBits + LeafLengthBits) & ParentMask)];
+        const StoredKey head = KeyFrom(parent, text, arena, parents);
+        return {head.head,
+                text.sliced(qsizetype(ref & LeafOffsetMask),
+                            qsizetype(ref >> LeafOffsetBits & LeafLengthMask)),
+                true};
+    }
+    const qsizetype offset = qsizetype(ref & KeyOffsetMask);
+    const qsizetype length = qsizetype(ref >> KeyOffsetBits & KeyMaxLength);
+    return {
+        (ref & KeyInArena) ? arena.sliced(offset, length) : text.sliced(offset, length), {}, false};
+}
+
+// The stored keys as an index looks them up.
+auto KeysAt(const std::vector<quint64>& keys, QByteArrayView text, QByteArrayView arena,
+            const std::vector<quint64>& parents)
+{
+    return [&keys, text, arena, &parents](int p) {
+        return StoredKeyBytes{KeyFrom(keys[size_t(p)], text, arena, parents), {}};
+    };
+}
+
+// The length of an array entry's own key as the file spells it at the entry's start, when the
+// key path ends with it in brackets (`'failed'` of `return['auth']['failed']`); 0 otherwise.
+qsizetype OwnKeyLength(QByteArrayView text, const PhpStatement& s)
+{
+    if (s.kind != PhraseLineKind::lkEntry || s.key.size() < 4 || s.key.back() != ']')
+        return 0;
+    // The own key ends where blanks before `=>` begin.
+    const QByteArrayView entry = text.sliced(s.begin, s.valueBegin - s.begin);
+    qsizetype arrow = entry.lastIndexOf("=>");
+    if (arrow <= 0)
+        return 0;
+    while (arrow > 0 && (entry[arrow - 1] == ' ' || entry[arrow - 1] == '\t' ||
+                         entry[arrow - 1] == '\n' || entry[arrow - 1] == '\r'))
+        --arrow;
+    const qsizetype length = arrow;
+    if (length <= 0 || quint64(length) > LeafLengthMask || length + 2 > s.key.size() ||
+        s.key[s.key.size() - length - 2] != '[' ||
+        s.key.sliced(s.key.size() - length - 1, length) != entry.first(length))
+        return 0;
+    return length;
+}
+
 // Where a __halt_compiler(); statement that begins line (after blanks) ends in it, or -1. PHP
 // reads nothing after it: what follows is data of the script's own, often binary.
 qsizetype HaltCompilerEnd(QByteArrayView line)
@@ -192,6 +298,8 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
     std::vector<quint64> keys;
     std::vector<PhraseKindCode> kinds;
     QByteArray arena;
+    std::vector<quint64> parents;
+    QHash<QByteArray, int> parentNumbers;
     // Room for a phrase per line, which language files come close to: growing a million
     // entries by doubling would copy them and leave up to half of each list unused.
     const size_t expected = size_t(lines) + 16;
@@ -211,12 +319,8 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
     }
     KeyIndex index;
     index.Reserve(expected);
-    const auto keyAt = [&](int p) -> QByteArrayView {
-        const quint64 ref = keys[size_t(p)];
-        const qsizetype offset = qsizetype(ref & KeyOffsetMask);
-        const qsizetype length = qsizetype(ref >> KeyOffsetBits & KeyMaxLength);
-        return (ref & KeyInArena) ? QByteArrayView(arena).sliced(offset, length)
-                                  : text.sliced(offset, length);
+    const auto keyAt = [&](int p) {
+        return StoredKeyBytes{KeyFrom(keys[size_t(p)], text, arena, parents), {}};
     };
     int counts[4] = {0, 0, 0, 0}; // case, define, bracket lines
     bool lastWinsRepeated = false;
@@ -264,10 +368,28 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
         // (`$lang['KEY']`), and is then referred to there.
         const bool inText =
             s.key.data() >= text.data() && s.key.data() + s.key.size() <= text.data() + text.size();
+        qsizetype own = 0;
         if (inText) {
             keys.push_back(KeyRef(s.key.data() - text.data(), s.key.size(), false));
         } else if (text.sliced(s.begin).startsWith(s.key)) {
             keys.push_back(KeyRef(s.begin, s.key.size(), false));
+        } else if (quint64(s.begin) <= LeafOffsetMask && (own = OwnKeyLength(text, s)) > 0) {
+            const QByteArrayView parent = s.key.first(s.key.size() - own - 2);
+            int number = parents.empty() ? -1 : int(parents.size()) - 1;
+            if (number < 0 || KeyFrom(parents[size_t(number)], text, arena, parents).head != parent)
+                number = parentNumbers.value(parent.toByteArray(), -1);
+            if (number < 0 && parents.size() <= ParentMask) {
+                number = int(parents.size());
+                parents.push_back(KeyRef(arena.size(), parent.size(), true));
+                arena.append(parent);
+                parentNumbers.insert(parent.toByteArray(), number);
+            }
+            if (number >= 0) {
+                keys.push_back(KeyPartsRef(s.begin, own, size_t(number)));
+            } else {
+                keys.push_back(KeyRef(arena.size(), s.key.size(), true));
+                arena.append(s.key);
+            }
         } else {
             keys.push_back(KeyRef(arena.size(), s.key.size(), true));
             arena.append(s.key);
@@ -296,8 +418,9 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
         keys.swap(keptKeys);
         index = KeyIndex();
         index.Reserve(to);
+        QByteArray scratch;
         for (size_t p = 0; p < to; ++p)
-            index.FindOrInsert(keyAt, keyAt(int(p)), int(p));
+            index.FindOrInsert(keyAt, keyAt(int(p)).key.Bytes(scratch), int(p));
     }
     // Given back only where most of the room went unused: a copy costs as much as it saves.
     if (records.size() < records.capacity() / 2) {
@@ -334,6 +457,7 @@ void PhraseStore::LoadTemplate(QByteArray data, const PhpLexOptions& options)
     m_lines.swap(phraseLines);
     m_keys.swap(keys);
     m_keyArena.swap(arena);
+    m_keyParents.swap(parents);
     m_kinds.swap(kinds);
     m_states.swap(states);
     m_stateCounts = {int(m_states.size()), 0, 0, 0};
@@ -354,6 +478,7 @@ void PhraseStore::Clear()
     Release(m_lines);
     Release(m_keys);
     m_keyArena.clear();
+    Release(m_keyParents);
     Release(m_kinds);
     Release(m_states);
     m_stateCounts = {};
@@ -390,15 +515,18 @@ int PhraseStore::PhraseOnLine(int line) const
     return it != m_lines.end() && *it == line ? int(it - m_lines.begin()) : -1;
 }
 
-QByteArrayView PhraseStore::Key(int i) const
+QByteArrayView PhraseStore::Key(int i, QByteArray& scratch) const
 {
     if (IsObsolete(i))
         return Obsolete(i).key;
-    const quint64 ref = m_keys[size_t(i)];
-    const qsizetype offset = qsizetype(ref & KeyOffsetMask);
-    const qsizetype length = qsizetype(ref >> KeyOffsetBits & KeyMaxLength);
-    return (ref & KeyInArena) ? QByteArrayView(m_keyArena).sliced(offset, length)
-                              : m_templateText.sliced(offset, length);
+    return KeyFrom(m_keys[size_t(i)], m_templateText, m_keyArena, m_keyParents).Bytes(scratch);
+}
+
+bool PhraseStore::KeyIs(int i, QByteArrayView key) const
+{
+    if (IsObsolete(i))
+        return Obsolete(i).key == key;
+    return KeyFrom(m_keys[size_t(i)], m_templateText, m_keyArena, m_keyParents) == key;
 }
 
 QByteArrayView PhraseStore::ValueCode(int i) const
@@ -457,7 +585,7 @@ bool PhraseStore::Editable(int i) const
 
 std::optional<int> PhraseStore::FindKey(QByteArrayView key) const
 {
-    const int i = m_keyIndex.Find([this](int p) { return Key(p); }, key);
+    const int i = m_keyIndex.Find(KeysAt(m_keys, m_templateText, m_keyArena, m_keyParents), key);
     if (i >= 0)
         return i;
     for (size_t k = 0; k < m_obsolete.size(); ++k)
@@ -588,7 +716,8 @@ void PhraseStore::Merge(QByteArray data)
             text, m_options, m_keyIndex, [&](const PhpStatement& s, std::uint64_t hash) {
                 const QByteArrayView code = text.sliced(s.valueBegin, s.valueEnd - s.valueBegin);
                 const bool bracket = s.kind == PhraseLineKind::lkBracket;
-                const int found = m_keyIndex.Find([this](int p) { return Key(p); }, s.key, hash);
+                const int found = m_keyIndex.Find(
+                    KeysAt(m_keys, m_templateText, m_keyArena, m_keyParents), s.key, hash);
                 // The translation's text in its quote's convention.
                 char quote = 0;
                 QByteArrayView value;
@@ -714,7 +843,8 @@ std::vector<PhraseStore::MergedSpan> PhraseStore::MergedValueSpans() const
     // The same copies the merge took: the first of a key that PHP keeps first, else the last.
     std::vector<bool> taken(m_records.size(), false);
     ReadPhpPhrases(m_mergedTexts.back(), m_options, [&](const PhpStatement& s) {
-        const int found = m_keyIndex.Find([this](int p) { return Key(p); }, s.key);
+        const int found =
+            m_keyIndex.Find(KeysAt(m_keys, m_templateText, m_keyArena, m_keyParents), s.key);
         if (found < 0)
             return;
         const size_t i = size_t(found);

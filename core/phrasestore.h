@@ -114,7 +114,11 @@ public:
     /// The first template phrase whose statement begins on line, or -1.
     int PhraseOnLine(int line) const;
 
-    QByteArrayView Key(int i) const;
+    /// The key as the code names it; scratch holds it when the store keeps it in parts (an
+    /// array entry's key: its parent path once, its own key where the file spells it).
+    QByteArrayView Key(int i, QByteArray& scratch) const;
+    /// Whether phrase i's key is key, without putting a key kept in parts together.
+    bool KeyIs(int i, QByteArrayView key) const;
     /// The template value's text form; scratch holds it when it is not a view of the file.
     QByteArrayView Original(int i, QByteArray& scratch) const;
     /// The template value's code.
@@ -181,8 +185,11 @@ private:
 
     std::vector<PhraseRecord> m_records;
     std::vector<int> m_lines;
-    std::vector<quint64> m_keys; // a key's bytes: in the template (top bit clear) or the arena
+    // A key's bytes: in the template, in the arena, or in parts (a parent path in the arena and
+    // the entry's own key in the template); see KeyRef in the source.
+    std::vector<quint64> m_keys;
     QByteArray m_keyArena;
+    std::vector<quint64> m_keyParents;   // the parent paths of keys kept in parts
     std::vector<PhraseKindCode> m_kinds; // the kind, and the translation's quote
     std::vector<TranslationState> m_states;
     TranslationStateCounts m_stateCounts{};

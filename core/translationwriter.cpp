@@ -152,7 +152,8 @@ void PutFixed(PieceWriter& out, const PhraseStore& store, int i, QByteArrayView 
 {
     const PhraseLineKind kind = store.Kind(i);
     const PhraseRecord& r = store.Record(i);
-    const QByteArrayView key = store.Key(i);
+    QByteArray keyScratch;
+    const QByteArrayView key = store.Key(i, keyScratch);
     if (kind == PhraseLineKind::lkBracket) {
         static const Shape bracket = CutShape(strings::BracketLine);
         out.Put(bracket.prefix);
@@ -241,6 +242,7 @@ std::multimap<int, size_t> ObsoleteAnchors(const PhraseStore& store)
         return anchors;
     int lastStatement = -1, lastCase = -1, lastBracket = -1;
     std::map<QByteArray, int> lastEntry;
+    QByteArray keyScratch;
     for (int i = 0; i < store.TemplateCount(); ++i) {
         const PhraseLineKind kind = store.Kind(i);
         if (IsStatement(kind))
@@ -250,7 +252,7 @@ std::multimap<int, size_t> ObsoleteAnchors(const PhraseStore& store)
         else if (kind == PhraseLineKind::lkBracket)
             lastBracket = i;
         else if (kind == PhraseLineKind::lkEntry)
-            lastEntry[ParentPath(store.Key(i)).toByteArray()] = i;
+            lastEntry[ParentPath(store.Key(i, keyScratch)).toByteArray()] = i;
     }
     for (size_t k = 0; k < obsolete.size(); ++k) {
         const PhraseLineKind kind = obsolete[k].kind;

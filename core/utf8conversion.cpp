@@ -192,13 +192,14 @@ PhraseStore StoreInUtf8(const PhraseStore& store, const TextCodec& from)
     // read in); then each phrase finds its own key.
     const bool sameCount = out.TemplateCount() == store.TemplateCount();
     QHash<QByteArray, int> byKey;
+    QByteArray keyScratch;
     const auto before = [&](int i) -> int {
-        const QByteArray key = BytesInUtf8(out.Key(i), from);
-        if (sameCount && BytesInUtf8(store.Key(i), from) == key)
+        const QByteArray key = BytesInUtf8(out.Key(i, keyScratch), from);
+        if (sameCount && BytesInUtf8(store.Key(i, keyScratch), from) == key)
             return i;
         if (byKey.isEmpty())
             for (int k = 0; k < store.TemplateCount(); ++k)
-                byKey.insert(BytesInUtf8(store.Key(k), from), k);
+                byKey.insert(BytesInUtf8(store.Key(k, keyScratch), from), k);
         return byKey.value(key, -1);
     };
     QByteArray scratch;
@@ -215,7 +216,8 @@ PhraseStore StoreInUtf8(const PhraseStore& store, const TextCodec& from)
         QByteArray text = fromFile ? now
                                    : TextInUtf8(store.Translation(old, scratch),
                                                 store.TranslationQuote(old), from);
-        if (QByteArray declaring = PhraseDeclaringUtf8(out.Key(i), text); declaring != text) {
+        if (QByteArray declaring = PhraseDeclaringUtf8(out.Key(i, keyScratch), text);
+            declaring != text) {
             text = std::move(declaring);
             state = TranslationState::tsTranslated;
         }

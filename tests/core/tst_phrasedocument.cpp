@@ -60,6 +60,8 @@ private slots:
     void mergeFailureKeepsChosenName();
     void manyMergesAndEdits();
     void lineLongerThanSixteenMegabytes();
+    void arrayEntryKeys_data();
+    void arrayEntryKeys();
     void translationChangesPlace_data();
     void translationChangesPlace();
     void keptTextsOutliveTheDocument_data();
@@ -329,6 +331,62 @@ void TestPhraseDocument::lineLongerThanSixteenMegabytes()
     QVERIFY(doc.PhraseOriginal(0) == text);
     QCOMPARE(doc.FindKey("_B"), std::optional<int>(1));
     QVERIFY(doc.BuildTranslationFile() == templ);
+}
+
+// An array entry's key is its path and its own key as the code names it, however the store
+// keeps it: every key is found, the translation's entries meet the template's, and the file is
+// written back as it was.
+void TestPhraseDocument::arrayEntryKeys_data()
+{
+    QTest::addColumn<QByteArray>("file"); // a template; the translation puts "T:" before values
+    QTest::addColumn<QByteArray>("keys"); // joined by '|'
+    QTest::newRow("flat return") << Lines({"<?php", "return [", "  'a' => 'A',", "  'b'=>'B',",
+                                           "  'c'\t =>\t'C',", "];"})
+                                 << QByteArray("return['a']|return['b']|return['c']");
+    QTest::newRow("nested, a parent met again")
+        << Lines({"<?php", "return ['x' => ['a' => 'A', 'b' => 'B'],", "  'y' => ['a' => 'C'],",
+                  "  'x' => ['c' => 'D']];"})
+        << QByteArray("return['x']['a']|return['x']['b']|return['y']['a']|return['x']['c']");
+    QTest::newRow("spelled otherwise than the path")
+        << Lines({"<?php", "return array(\"dq\" => 'A', 'it\\'s' => 'B', 7 => 'C', 'D',",
+                  "  '08' => 'E', 'k' /* note */ => 'F', '9' => 'G');"})
+        << QByteArray("return['dq']|return['it\\'s']|return[7]|return[8]|return['08']|"
+                      "return['k']|return[9]");
+    QTest::newRow("assigned and merged")
+        << Lines({"<?php", "$lang = array('a' => 'A');",
+                  "$lang = array_merge($lang, array('b' => 'B', 'c' => array('d' => 'D')));",
+                  "$txt = ['a' => 'E'];"})
+        << QByteArray("$lang['a']|$lang['b']|$lang['c']['d']|$txt['a']");
+    const QByteArray longKey(5000, 'k');
+    QTest::newRow("a long own key") << "<?php\nreturn ['" + longKey + "' => 'A', 'b' => 'B'];\n"
+                                    << "return['" + longKey + "']|return['b']";
+}
+
+void TestPhraseDocument::arrayEntryKeys()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, keys);
+    const QList<QByteArray> want = keys.split('|');
+    PhraseDocument doc;
+    doc.LoadTemplateData(file);
+    QCOMPARE(doc.PhraseCount(), want.size());
+    for (int i = 0; i < want.size(); ++i) {
+        QCOMPARE(doc.PhraseKey(i), want.at(i));
+        QCOMPARE(doc.FindKey(want.at(i)), std::optional<int>(i));
+        QVERIFY(!doc.FindKey(want.at(i) + "x"));
+    }
+    QByteArray translation = file;
+    translation.replace("=> '", "=> 'T:").replace("=>'", "=>'T:").replace("=>\t'", "=>\t'T:");
+    translation.replace("'D',", "'T:D',");
+    QTemporaryDir dir;
+    doc.LoadTranslation(WriteFixture(dir, "t.php", translation));
+    QCOMPARE(doc.PhraseCount(), want.size()); // nothing obsolete
+    for (int i = 0; i < want.size(); ++i) {
+        QVERIFY2(doc.PhraseTranslation(i).startsWith("T:"), want.at(i).constData());
+        QCOMPARE(doc.PhraseState(i), TranslationState::tsTranslated);
+    }
+    QCOMPARE(doc.BuildTranslationFile(), translation);
+    CheckInvariants(doc);
 }
 
 void TestPhraseDocument::translationChangesPlace_data()
