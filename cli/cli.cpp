@@ -3,6 +3,7 @@
 
 #include "encodingdetect.h"
 #include "errors.h"
+#include "exchangecommands.h"
 #include "fileio.h"
 #include "masks.h"
 #include "phpreader.h"
@@ -44,6 +45,9 @@ constexpr char Usage[] =
     "                         [--case-sensitive] [--literal] [--encoding NAME]\n"
     "       quillmar-cli check TEMPLATE TRANSLATION... [--skip NAME[,NAME...]]...\n"
     "                          [--format text|json]\n"
+    "       quillmar-cli export TEMPLATE TRANSLATION -o FILE [--format po|xliff] [--no-state]\n"
+    "       quillmar-cli import TEMPLATE TRANSLATION FILE [-o OUTPUT] [--format po|xliff]\n"
+    "                          [--layout template|lines|translation] [--no-state] [--force]\n"
     "       quillmar-cli tm import FILE.tmx | export FILE.tmx [--source LANG] [--target LANG]\n"
     "                       | stats\n"
     "       quillmar-cli --help\n"
@@ -105,6 +109,26 @@ constexpr char Help[] =
     "                      (line, key, check, severity, message) and summary. Exit status: 0\n"
     "                      no problem, 1 problems found, 2 wrong usage or a file that cannot be\n"
     "                      read (the other files are still checked)\n"
+    "  export TEMPLATE TRANSLATION -o FILE [--format po|xliff] [--no-state]\n"
+    "                      writes the pair for other translation tools: a PO file (msgctxt the\n"
+    "                      key, msgid the original, msgstr the translation, empty while missing\n"
+    "                      or untranslated, #, fuzzy where it needs review) or XLIFF 1.2 (a\n"
+    "                      trans-unit per phrase, its state new, translated or\n"
+    "                      needs-review-translation). PHP code in a value is a token to keep:\n"
+    "                      between the brackets U+27E8 and U+27E9 in PO, as the window shows it,\n"
+    "                      a <ph> in XLIFF. --format defaults to what FILE's name ends in (.po,\n"
+    "                      .xlf, .xliff); FILE - writes to the standard output\n"
+    "  import TEMPLATE TRANSLATION FILE [-o OUTPUT] [--format po|xliff]\n"
+    "       [--layout template|lines|translation] [--no-state] [--force]\n"
+    "                      takes the translations and states of a PO or XLIFF FILE back into\n"
+    "                      TRANSLATION (or OUTPUT), written as merge writes it, as typed text\n"
+    "                      that never becomes PHP code. When no translation changed the file\n"
+    "                      is left as it was. A unit whose key the template lacks is skipped\n"
+    "                      with a warning; one that drops or adds code is refused, the phrase\n"
+    "                      left as it was (exit status 1, the others imported). Fuzzy or\n"
+    "                      needs review is kept as Needs review in the phrase database when it\n"
+    "                      exists, unless --no-state. Refuses to write over the template, a\n"
+    "                      translation a NUL cut short or a read-only file, unless --force\n"
     "  tm import|export|stats  the translation memory: TMX import and export, segments\n"
     "                      per language pair (quillmar-cli tm --help)\n"
     "  --help              this text\n"
@@ -628,18 +652,6 @@ int List(const Arguments& a, QIODevice& out, QIODevice& err)
     return 0;
 }
 
-// The stream an output name stands for: "-" and the names the system gives the program's own
-// standard output and error. Opened as files they would be whatever the shell connected them
-// to, replaced from its start (a log the output is appended to) or refused (a pipe).
-QIODevice* StreamNamed(const QByteArray& name, QIODevice& out, QIODevice& err)
-{
-    if (name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1")
-        return &out;
-    if (name == "/dev/stderr" || name == "/dev/fd/2" || name == "/proc/self/fd/2")
-        return &err;
-    return nullptr;
-}
-
 // The translation a merge reads: its bytes, its stamp when read, where a NUL cut it short, and
 // the encoding detected for it and its template.
 struct MergedTranslation
@@ -826,6 +838,10 @@ int RunCli(const QList<QByteArray>& args, QIODevice& out, QIODevice& err)
                          err);
         if (command == "tm")
             return RunTmCommand(rest, out, err);
+        if (command == "export")
+            return RunExport(rest, out, err);
+        if (command == "import")
+            return RunImport(rest, out, err);
         if (command == "find")
             return Find(Arguments(rest, {"--in", "--encoding"}, {"--case-sensitive", "--literal"}),
                         out, err);

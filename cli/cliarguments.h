@@ -1,6 +1,6 @@
 #pragma once
 // What every quillmar-cli subcommand shares: its arguments split, its wrong usage, its checked
-// writes.
+// writes, the streams an output name stands for.
 #include "errors.h"
 
 #include <QByteArray>
@@ -68,4 +68,16 @@ inline void Write(QIODevice& out, QByteArrayView bytes)
 {
     if (out.write(bytes.data(), bytes.size()) != bytes.size())
         throw Exception(QStringLiteral("Cannot write the output: %1").arg(out.errorString()));
+}
+
+// The stream an output name stands for: "-" and the names the system gives the program's own
+// standard output and error. Opened as files they would be whatever the shell connected them
+// to, replaced from its start (a log the output is appended to) or refused (a pipe).
+inline QIODevice* StreamNamed(const QByteArray& name, QIODevice& out, QIODevice& err)
+{
+    if (name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1")
+        return &out;
+    if (name == "/dev/stderr" || name == "/dev/fd/2" || name == "/proc/self/fd/2")
+        return &err;
+    return nullptr;
 }

@@ -29,6 +29,9 @@ test_packages=(php-cli python3 xvfb xauth openbox xdotool xclip x11-utils imagem
 test_packages+=(desktop-file-utils appstream man-db groff-base)
 # The save tests set and read access control lists and user attributes as a user does.
 test_packages+=(acl attr)
+# The PO and XLIFF files quillmar-cli export writes are checked with gettext's msgfmt -c and
+# libxml2's xmllint, as other translation tools would read them.
+test_packages+=(gettext libxml2-utils)
 # Building a Debian package: dpkg-shlibdeps finds the libraries, lintian checks the result.
 package_packages=(dpkg-dev file lintian)
 

@@ -15,10 +15,10 @@ script=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/files" "$work/fixture"
-# The folder completion runs in: a language file with a blank in its name, a folder, and a
-# file of another kind.
+# The folder completion runs in: a language file with a blank in its name, a folder, a file of
+# another kind and a PO file.
 cd "$work/files"
-touch "my file.php" notes.txt
+touch "my file.php" notes.txt fr.po
 mkdir "lang dir"
 
 # The words offered for a command line whose last word is being completed, one a line, sorted;
@@ -99,11 +99,15 @@ offers merge a.php -o 'my\ f' -- 'my file.php'
 offers list '"my f' -- 'my file.php'
 offers check a.php 'no' -- notes.txt
 offers find --literal a.php '' -- 'my file.php' 'lang dir'
+# export's output and import's third name are PO or XLIFF files, after any option.
+offers export a.php b.php -o '' -- fr.po 'lang dir'
+offers import a.php --layout lines b.php '' -- fr.po 'lang dir'
+offers import a.php b.php fr.po -o '' -- 'my file.php' 'lang dir'
 
 # --encoding offers no file, and only names the program takes.
 while read -r name; do
     case $name in
-    'my file.php' | notes.txt | 'lang dir') fail "--encoding offers the file $name" ;;
+    'my file.php' | notes.txt | fr.po | 'lang dir') fail "--encoding offers the file $name" ;;
     esac
     "$cli" find "$work/fixture/en.php" x --encoding "$name" > /dev/null 2>&1 ||
         fail "--encoding offers $name, which quillmar-cli does not take"
