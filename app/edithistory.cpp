@@ -237,7 +237,8 @@ void EditHistory::PutBackObsolete(std::vector<ObsoletePhrase> phrases)
     emit ObsoleteChanged(m_doc.Store().TemplateCount());
 }
 
-void EditHistory::ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts)
+void EditHistory::ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts,
+                               std::optional<TranslationState> state)
 {
     EndEdit();
     auto step = std::make_unique<QUndoCommand>();
@@ -245,11 +246,13 @@ void EditHistory::ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts)
         if (phrase < 0 || phrase >= m_doc.PhraseCount())
             continue;
         QByteArray before = m_doc.PhraseTranslation(phrase);
-        const TranslationState state = m_doc.PhraseState(phrase);
-        if (before == text)
+        const TranslationState stateBefore = m_doc.PhraseState(phrase);
+        const TranslationState stateAfter = state.value_or(stateBefore);
+        if (before == text && stateBefore == stateAfter)
             continue;
-        m_doc.RestoreTranslation(phrase, text, state);
-        new EditCommand(*this, phrase, std::move(before), state, text, state, step.get());
+        m_doc.RestoreTranslation(phrase, text, stateAfter);
+        new EditCommand(*this, phrase, std::move(before), stateBefore, text, stateAfter,
+                        step.get());
     }
     if (step->childCount() == 0)
         return;

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,10 @@ public:
     /// false when there are none.
     bool RemoveObsolete();
 
-    /// Ends the open edit and gives each phrase of texts its text, its state kept, as one step.
-    void ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts);
+    /// Ends the open edit and gives each phrase of texts its text, as one step: with state, or
+    /// its own state kept.
+    void ReplaceTexts(const QList<std::pair<int, QByteArray>>& texts,
+                      std::optional<TranslationState> state = std::nullopt);
 
     /// Ends the open edit and converts the document to UTF-8, its texts read in from
     /// (PhraseDocument::ConvertToUtf8), as one step. encodingBefore is the window's choice of

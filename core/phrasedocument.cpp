@@ -218,19 +218,29 @@ bool PhraseDocument::CommitTranslation(int phrase, const QByteArray& typed)
 {
     if (phrase < 0 || phrase >= PhraseCount() || !PhraseEditable(phrase))
         return false;
+    const QByteArray text = AcceptedTranslation(phrase, typed);
+    if (PhraseTranslation(phrase) == text)
+        return false;
+    m_store.SetTranslation(phrase, TypedForm(phrase, text), TranslationState::tsTranslated);
+    SetModified(true);
+    emit TranslationChanged(phrase);
+    return true;
+}
+
+QByteArray PhraseDocument::AcceptedTranslation(int phrase, const QByteArray& typed) const
+{
     const QByteArray original = PhraseOriginal(phrase);
     const QByteArray current = PhraseTranslation(phrase);
     QList<QByteArrayView> allowed = PhpCodeParts(original);
     for (const QByteArrayView code : PhpCodeParts(current))
         if (!allowed.contains(code))
             allowed.append(code);
-    const QByteArray text = TypedText(typed, allowed);
-    if (current == text)
-        return false;
-    m_store.SetTranslation(phrase, TypedForm(phrase, text), TranslationState::tsTranslated);
-    SetModified(true);
-    emit TranslationChanged(phrase);
-    return true;
+    QByteArray text = TypedText(typed, allowed);
+    // A bracket line stands outside PHP's tags, where PHP runs whatever follows a "<?": typed
+    // there it would be code when the file is included. An entity shows the same on a page.
+    if (m_store.Kind(phrase) == PhraseLineKind::lkBracket)
+        text.replace("<?", "<&#63;");
+    return text;
 }
 
 void PhraseDocument::RestoreTranslationText(int phrase, const QByteArray& text)

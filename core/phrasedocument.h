@@ -200,6 +200,10 @@ public:
     /// are kept only when the phrase's original or its translation has them: anything else
     /// typed is text, never code.
     bool CommitTranslation(int phrase, const QByteArray& text);
+    /// The translation CommitTranslation would store for text: its code parts that neither the
+    /// original nor the translation has made text, and in a bracket line a "<?", which PHP would
+    /// run there, written "<&#63;".
+    QByteArray AcceptedTranslation(int phrase, const QByteArray& text) const;
     /// Puts back a translation's text alone, as the editor's cancel does; state and Modified stay.
     void RestoreTranslationText(int phrase, const QByteArray& text);
     /// Puts back a translation's text and state as an earlier edit left them (undo and redo);

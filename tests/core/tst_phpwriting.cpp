@@ -61,6 +61,7 @@ private slots:
     void templateIsPhp();
     void typedTexts_data();
     void typedTexts();
+    void typedBracketTextStaysText();
     void realFilesSurviveSaveAndReopen_data();
     void realFilesSurviveSaveAndReopen();
     void templateDataAfterItsCodeIsKept_data();
@@ -167,6 +168,27 @@ void TestPhpWriting::typedTexts()
     QCOMPARE(got.size(), expected.size());
     for (qsizetype i = 0; i < got.size(); ++i)
         QCOMPARE(QByteArray::fromHex(got[i]), expected[i]);
+}
+
+// A bracket line is outside PHP's tags: an open tag typed there must not start code when the
+// application includes the file.
+void TestPhpWriting::typedBracketTextStaysText()
+{
+    QTemporaryDir dir;
+    PhraseDocument doc;
+    doc.LoadTemplateData("<?php $loaded = 1; ?>\n[[Welcome]] = [[Welcome]]\n[[Bye]] = [[Bye]]\n");
+    const std::optional<int> welcome = doc.FindKey("Welcome"), bye = doc.FindKey("Bye");
+    QVERIFY(welcome && bye);
+    QVERIFY(doc.CommitTranslation(*welcome, "<?php echo 'RAN'; ?><?= 'RAN' ?>"));
+    QVERIFY(doc.CommitTranslation(*bye, "< ?x a<b ?>"));
+    const QString path = dir.filePath("lang-french.php");
+    doc.SetTranslationFileName(path);
+    doc.SaveTranslation();
+    bool ok = false;
+    const QByteArray said = RunPhp({"-r", "include $argv[1];", path}, &ok);
+    QVERIFY2(ok, said.constData());
+    QVERIFY2(!said.contains("RAN\n") && said.contains("'RAN'"), said.constData());
+    QVERIFY2(said.contains("[[Bye]] = [[< ?x a<b ?>]]"), said.constData());
 }
 
 void TestPhpWriting::realFilesSurviveSaveAndReopen_data()
