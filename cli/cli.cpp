@@ -6,6 +6,8 @@
 #include "exchangecommands.h"
 #include "fileio.h"
 #include "masks.h"
+#include "packcommands.h"
+#include "paircommands.h"
 #include "phpreader.h"
 #include "phpvalue.h"
 #include "phrasechecks.h"
@@ -36,15 +38,17 @@ namespace {
 
 constexpr char Usage[] =
     "usage: quillmar-cli parse FILE\n"
-    "       quillmar-cli stats TEMPLATE [TRANSLATION] [--format text|json] [--no-state]\n"
+    "       quillmar-cli stats {TEMPLATE [TRANSLATION] | --pack DIR --lang LANG}\n"
+    "                          [--format text|json] [--no-state]\n"
     "       quillmar-cli list TEMPLATE [TRANSLATION] [--no-state]\n"
     "                        [--state missing|untranslated|translated|needs-review|obsolete]\n"
-    "       quillmar-cli merge TEMPLATE [TRANSLATION] -o OUTPUT\n"
+    "       quillmar-cli merge {TEMPLATE [TRANSLATION] -o OUTPUT | --pack DIR --lang LANG}\n"
     "                         [--layout template|lines|translation] [--keep-layout] [--force]\n"
+    "                         [--format text|json]\n"
     "       quillmar-cli find TEMPLATE [TRANSLATION] PATTERN [--in original|translated|both]\n"
     "                         [--case-sensitive] [--literal] [--encoding NAME]\n"
-    "       quillmar-cli check TEMPLATE TRANSLATION... [--skip NAME[,NAME...]]...\n"
-    "                          [--format text|json]\n"
+    "       quillmar-cli check {TEMPLATE TRANSLATION... | --pack DIR --lang LANG}\n"
+    "                          [--skip NAME[,NAME...]]... [--format text|json]\n"
     "       quillmar-cli export TEMPLATE TRANSLATION -o FILE [--format po|xliff] [--no-state]\n"
     "       quillmar-cli import TEMPLATE TRANSLATION FILE [-o OUTPUT] [--format po|xliff]\n"
     "                          [--layout template|lines|translation] [--no-state] [--force]\n"
@@ -109,6 +113,16 @@ constexpr char Help[] =
     "                      (line, key, check, severity, message) and summary. Exit status: 0\n"
     "                      no problem, 1 problems found, 2 wrong usage or a file that cannot be\n"
     "                      read (the other files are still checked)\n"
+    "  stats, check, merge --pack DIR --lang LANG [--format text|json]\n"
+    "                      the command over every English file under DIR (a path naming\n"
+    "                      English: english.php, lang-en.php, language/en/main.php) and its\n"
+    "                      translation into LANG (french, fr, fr_FR), found at the same path\n"
+    "                      with LANG named instead; files are named by their path below DIR.\n"
+    "                      A translation not started counts every phrase missing; merge makes\n"
+    "                      it from its template, its folder too, and merges every other\n"
+    "                      translation where it stands (written, unchanged or failed, with\n"
+    "                      merge's refusals unless --force). A file that fails is reported and\n"
+    "                      the others go on: stats and merge then end in 1, check in 2\n"
     "  export TEMPLATE TRANSLATION -o FILE [--format po|xliff] [--no-state]\n"
     "                      writes the pair for other translation tools: a PO file (msgctxt the\n"
     "                      key, msgid the original, msgstr the translation, empty while missing\n"
@@ -269,7 +283,8 @@ int Parse(const Arguments& a, QIODevice& out)
     return 0;
 }
 
-// Whether --format asks for JSON; text is the default.
+} // namespace
+
 bool JsonFormat(const Arguments& a)
 {
     const auto format = a.option("--format");
@@ -277,6 +292,8 @@ bool JsonFormat(const Arguments& a)
         throw UsageError{};
     return format == "json";
 }
+
+namespace {
 
 // The states the translator set in the window, which the phrase database keeps for the
 // translation file, unless --no-state. A command that only reads never creates the database; one
@@ -322,7 +339,8 @@ int Stats(const Arguments& a, QIODevice& out, QIODevice& err)
     return 0;
 }
 
-// The checks --skip leaves on; each value names one check or several, separated by commas.
+} // namespace
+
 PhraseCheckSet EnabledChecks(const Arguments& a)
 {
     PhraseCheckSet enabled = PhraseCheckSet::All();
@@ -339,13 +357,7 @@ PhraseCheckSet EnabledChecks(const Arguments& a)
     return enabled;
 }
 
-// One problem of a phrase, and where the reader finds the phrase.
-struct FoundProblem
-{
-    int phrase = 0;
-    int line = 0; ///< from 1
-    PhraseProblem problem;
-};
+namespace {
 
 // The line (from 0) on which each phrase first stands in a merged file's text, as the merge took
 // it, or -1: the lines a report names.
@@ -390,18 +402,7 @@ QByteArray Plural(qsizetype n, const char* one, const char* many)
     return QByteArray::number(n) + ' ' + (n == 1 ? one : many);
 }
 
-// The problems of one translation file, checked against the template's bytes.
-struct FileReport
-{
-    QByteArray file;
-    QString error; ///< why the file could not be read; then nothing else is set
-    QByteArray encoding;
-    PhraseStatistics stats;
-    std::vector<FoundProblem> problems;
-    std::vector<QString> keys; ///< for JSON, per problem, the phrase's key as text
-    std::array<int, PhraseCheckCount> counts{};
-    int errors = 0;
-};
+} // namespace
 
 FileReport CheckFile(const QByteArray& templateArg, const QByteArray& templateData,
                      const QByteArray& file, PhraseCheckSet enabled, bool keys, QIODevice& err)
@@ -484,6 +485,22 @@ QJsonObject JsonReport(const FileReport& r, PhraseCheckSet enabled)
     return file;
 }
 
+void WriteProblemLines(const FileReport& r, QIODevice& out)
+{
+    QByteArray buf;
+    for (const FoundProblem& f : r.problems) {
+        // Appended piece by piece: a million problems make no temporary per piece.
+        buf.append(r.file).append(':').append(QByteArray::number(f.line)).append(": ");
+        buf.append(PhraseSeverityName(f.problem.Severity()));
+        buf.append(": [").append(PhraseCheckName(f.problem.check)).append("] ");
+        buf.append(EscapeField(f.problem.message.toUtf8())).append('\n');
+        FlushWhenFull(buf, out);
+    }
+    Write(out, buf);
+}
+
+namespace {
+
 int CheckFiles(const Arguments& a, QIODevice& out, QIODevice& err)
 {
     const bool json = JsonFormat(a);
@@ -507,16 +524,7 @@ int CheckFiles(const Arguments& a, QIODevice& out, QIODevice& err)
             files.append(JsonReport(r, enabled));
             continue;
         }
-        QByteArray buf;
-        for (const FoundProblem& f : r.problems) {
-            // Appended piece by piece: a million problems make no temporary per piece.
-            buf.append(r.file).append(':').append(QByteArray::number(f.line)).append(": ");
-            buf.append(PhraseSeverityName(f.problem.Severity()));
-            buf.append(": [").append(PhraseCheckName(f.problem.check)).append("] ");
-            buf.append(EscapeField(f.problem.message.toUtf8())).append('\n');
-            FlushWhenFull(buf, out);
-        }
-        Write(out, buf);
+        WriteProblemLines(r, out);
         if (r.error.isEmpty())
             summaries += SummaryLine(r);
     }
@@ -652,16 +660,22 @@ int List(const Arguments& a, QIODevice& out, QIODevice& err)
     return 0;
 }
 
-// The translation a merge reads: its bytes, its stamp when read, where a NUL cut it short, and
-// the encoding detected for it and its template.
-struct MergedTranslation
+} // namespace
+
+void SetLayoutOption(PhraseDocument& doc, const Arguments& a)
 {
-    QByteArray arg;
-    QByteArray data;
-    FileStamp stamp;
-    std::optional<NulCut> cut;
-    QByteArray encoding;
-};
+    doc.SetKeepLayout(a.option("--keep-layout").has_value());
+    if (const auto layout = a.option("--layout")) {
+        if (*layout == "template")
+            doc.SetLayout(SaveLayout::Template);
+        else if (*layout == "lines")
+            doc.SetLayout(SaveLayout::Lines);
+        else if (*layout == "translation")
+            doc.SetLayout(SaveLayout::Translation);
+        else
+            throw UsageError{};
+    }
+}
 
 // What writing the merge to output would lose that no one was asked about, a line each: the
 // window asks before each of these, a command line has no one to ask.
@@ -713,6 +727,8 @@ void WarnOfCode(const PhraseDocument& doc, const MergedTranslation& translation,
     err.write(buf);
 }
 
+namespace {
+
 int Merge(const Arguments& a, QIODevice& out, QIODevice& err)
 {
     const auto output = a.option("-o");
@@ -736,17 +752,7 @@ int Merge(const Arguments& a, QIODevice& out, QIODevice& err)
         WarnOfMixedEncodings(encoding, templateArg, translation.arg, err);
         translation.encoding = encoding.name;
     }
-    doc.SetKeepLayout(a.option("--keep-layout").has_value());
-    if (const auto layout = a.option("--layout")) {
-        if (*layout == "template")
-            doc.SetLayout(SaveLayout::Template);
-        else if (*layout == "lines")
-            doc.SetLayout(SaveLayout::Lines);
-        else if (*layout == "translation")
-            doc.SetLayout(SaveLayout::Translation);
-        else
-            throw UsageError{};
-    }
+    SetLayoutOption(doc, a);
     QIODevice* stream = StreamNamed(*output, out, err);
     if (!stream && !a.option("--force")) {
         const QList<QByteArray> losses = LossesAt(*output, doc, templateArg, translation);
@@ -825,6 +831,8 @@ int RunCli(const QList<QByteArray>& args, QIODevice& out, QIODevice& err)
             Write(out, "quillmar-cli " QUILLMAR_VERSION_STRING "\n");
             return 0;
         }
+        if (IsPackCommand(command, rest))
+            return RunPackCommand(command, rest, out, err);
         if (command == "parse")
             return Parse(Arguments(rest, {}, {}), out);
         if (command == "stats")

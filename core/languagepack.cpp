@@ -398,6 +398,20 @@ FilePath LanguagePack::PathOf(const FilePath& relative) const
     return FilePath::FromNative(path + relative.Native());
 }
 
+void LanguagePack::MakeFoldersOf(const FilePath& relative) const
+{
+    const QByteArray full = PathOf(relative).Native();
+    // Only the part below the root: the root itself was walked, so it exists.
+    const qsizetype below = full.size() - relative.Native().size();
+    for (qsizetype slash = full.indexOf('/', below); slash > 0;
+         slash = full.indexOf('/', slash + 1)) {
+        const QByteArray folder = full.first(slash);
+        if (::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST)
+            continue;
+        throw EFCreateError(FilePath::FromNative(folder).Display(), qt_error_string(errno));
+    }
+}
+
 namespace {
 
 bool IsLanguageFileName(QByteArrayView name)
@@ -673,6 +687,14 @@ LanguagePack LanguageFolder::Pack(QLocale::Language target) const
     std::stable_sort(pack.files.begin(), pack.files.end(),
                      [&](const PackFile& a, const PackFile& b) { return sortKey(a) < sortKey(b); });
     return pack;
+}
+
+QLocale::Language LanguageNamed(QByteArrayView text)
+{
+    const std::vector<LanguageToken> tokens = LanguageTokensIn(text);
+    if (tokens.size() != 1 || tokens.front().begin != 0 || tokens.front().end != text.size())
+        return QLocale::AnyLanguage;
+    return tokens.front().language;
 }
 
 std::vector<FolderLanguage> LanguagesInFolder(const FilePath& root)

@@ -81,6 +81,10 @@ struct LanguagePack
 
     /// The full path of a file of the pack.
     FilePath PathOf(const FilePath& relative) const;
+    /// Makes the folders below root that relative stands in, those missing, as a translation
+    /// not started needs them (language/fr/ for language/en/main.php). Throws EFCreateError,
+    /// naming the folder, when one cannot be made.
+    void MakeFoldersOf(const FilePath& relative) const;
 };
 
 /// The language files under an application's root, found by one walk of its folders. A template
@@ -140,5 +144,8 @@ private:
 
 /// The languages root holds translations in (LanguageFolder::Languages).
 std::vector<FolderLanguage> LanguagesInFolder(const FilePath& root);
+/// The language a name or code typed alone names, read as a path's token is (french, French,
+/// fr, fr_FR, fra, pt-BR), or AnyLanguage when the whole text is no such token.
+QLocale::Language LanguageNamed(QByteArrayView text);
 /// Every template under root and its translation into target (LanguageFolder::Pack).
 LanguagePack FindLanguagePack(const FilePath& root, QLocale::Language target);

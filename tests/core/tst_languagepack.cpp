@@ -411,6 +411,52 @@ private slots:
         QCOMPARE(Counts(folder.Languages()), expected);
         QCOMPARE(Counts(LanguagesInFolder(FilePath::FromText(dir.path()))), expected);
     }
+
+    // A language typed alone (quillmar-cli --lang) is read as a path's token: the whole text
+    // must be one, so a file name or a word around a code names none.
+    void languageNamed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::newRow("name") << QByteArray("french") << QLocale::French;
+        QTest::newRow("name in capitals") << QByteArray("FRENCH") << QLocale::French;
+        QTest::newRow("alias") << QByteArray("farsi") << QLocale::Persian;
+        QTest::newRow("two letters") << QByteArray("de") << QLocale::German;
+        QTest::newRow("three letters") << QByteArray("deu") << QLocale::German;
+        QTest::newRow("territory") << QByteArray("pt_BR") << QLocale::Portuguese;
+        QTest::newRow("script and territory") << QByteArray("zh-Hant-TW") << QLocale::Chinese;
+        QTest::newRow("English") << QByteArray("en") << QLocale::English;
+        QTest::newRow("no language") << QByteArray("elvish") << QLocale::AnyLanguage;
+        QTest::newRow("a file name") << QByteArray("fr.php") << QLocale::AnyLanguage;
+        QTest::newRow("two languages") << QByteArray("french-german") << QLocale::AnyLanguage;
+        QTest::newRow("empty") << QByteArray() << QLocale::AnyLanguage;
+    }
+
+    void languageNamed()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QLocale::Language, language);
+        QCOMPARE(LanguageNamed(text), language);
+    }
+
+    // A translation not started gets the folders its path names, those already there kept; a
+    // file standing where a folder must be is reported by the folder's name.
+    void makeFoldersOf()
+    {
+        QTemporaryDir dir;
+        MakeTree(dir.path(), {"admin/language/en/main.php", "modules/News"});
+        LanguagePack pack;
+        pack.root = FilePath::FromText(dir.path());
+        pack.MakeFoldersOf(FilePath::FromNative("admin/language/fr/main.php"));
+        QVERIFY(QFileInfo(dir.filePath("admin/language/fr")).isDir());
+        QVERIFY(!QFile::exists(dir.filePath("admin/language/fr/main.php")));
+        try {
+            pack.MakeFoldersOf(FilePath::FromNative("modules/News/language/lang-french.php"));
+            QFAIL("a folder was made over a file");
+        } catch (const EFCreateError& e) {
+            QVERIFY2(e.Message().contains(dir.filePath("modules/News")), qPrintable(e.Message()));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLanguagePack)
