@@ -171,6 +171,12 @@ void TMainForm::CreateActions()
         {&TMainForm::m_viewSwitchPaneAction, "ViewSwitchPaneAction", "S&witch pane", K(Qt::Key_F6),
          "Move the keyboard focus between the grid and the details pane", "", "",
          &TMainForm::ViewSwitchPaneActionExecute, false},
+        {&TMainForm::m_relatedLanguageAction, "RelatedLanguageAction",
+         QT_TRANSLATE_NOOP("TMainForm", "&Related language..."), K(),
+         QT_TRANSLATE_NOOP("TMainForm",
+                           "The language whose translations the memory suggests when the "
+                           "translation's own language has none"),
+         "", "", &TMainForm::RelatedLanguageActionExecute, false},
     };
     QList<QKeySequence> shortcuts;
     for (const ActionEntry& s : entries) {
@@ -196,6 +202,25 @@ void TMainForm::CreateActions()
             });
         }
     }
+    // Alt+1 to Alt+5 put the details pane's suggestions in, as its lines name them.
+    QList<QKeySequence> suggestionKeys;
+    for (int i = 0; i < int(m_insertSuggestionActions.size()); ++i) {
+        auto* action = new QAction(tr("Suggestion &%1").arg(i + 1), this);
+        action->setObjectName(QStringLiteral("InsertSuggestion%1Action").arg(i + 1));
+        action->setShortcut(K(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(
+            tr("Replace the translation with suggestion %1 of the details pane").arg(i + 1));
+        shortcuts.append(action->shortcut());
+        suggestionKeys.append(action->shortcut());
+        addAction(action);
+        m_insertSuggestionActions[size_t(i)] = action;
+        connect(action, &QAction::triggered, this, [this, i] {
+            Guarded([&] { InsertSuggestion(i); });
+            UpdateActions();
+        });
+    }
+    m_details->SetSuggestionKeys(suggestionKeys);
     // Second keys: Redo is Ctrl+Y on some desktops and Ctrl+Shift+Z on others; Enter is the
     // keypad's Return.
     const std::pair<QAction*, QKeySequence> secondKeys[] = {
@@ -254,6 +279,19 @@ void TMainForm::CreateActions()
     m_layoutGroup = new QActionGroup(this);
     for (QAction* a : {m_templateLayoutAction, m_keepLayoutAction, m_translationLayoutAction})
         m_layoutGroup->addAction(a);
+    // F10 reaches the menu bar, as in other desktop programs: its first menu opens, and the
+    // arrow keys walk on from there.
+    auto* menuBarKey = new QAction(tr("Menu bar"), this);
+    menuBarKey->setObjectName(QStringLiteral("MenuBarAction"));
+    menuBarKey->setShortcut(K(Qt::Key_F10));
+    menuBarKey->setShortcutContext(Qt::WindowShortcut);
+    shortcuts.append(menuBarKey->shortcut());
+    addAction(menuBarKey);
+    connect(menuBarKey, &QAction::triggered, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (!menus.isEmpty())
+            menuBar()->setActiveAction(menus.constFirst());
+    });
     m_details->SetWindowShortcuts(shortcuts);
     m_grid->SetWindowShortcuts(shortcuts);
 }
@@ -279,23 +317,29 @@ void TMainForm::CreateMenusAndToolBar()
         {m_fileNewAction, m_fileOpenAction, m_fileReloadAction, m_fileSaveAction,
          m_fileSaveAsAction, nullptr, m_fileConvertToUtf8Action, nullptr,
          m_recentMenu->menuAction(), nullptr, m_fileExitAction});
-    add(menuBar()->addMenu(QStringLiteral("Edit")),
-        {m_editUndoAction, m_editRedoAction, nullptr, m_editFindAction, m_editAgainAction,
-         m_nextLatinAction, m_nextMissingAction, m_nextProblemAction, m_editDoneNextAction,
-         m_editNeedsReviewAction, nullptr, m_editCopyAction, m_editCopyOriginalAction, nullptr,
-         m_editRemoveObsoleteAction});
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    add(edit, {m_editUndoAction, m_editRedoAction, nullptr, m_editFindAction, m_editAgainAction,
+               m_nextLatinAction, m_nextMissingAction, m_nextProblemAction, m_editDoneNextAction,
+               m_editNeedsReviewAction, nullptr, m_editCopyAction, m_editCopyOriginalAction,
+               nullptr, m_editRemoveObsoleteAction});
+    QMenu* suggestions = edit->addMenu(tr("Insert &suggestion"));
+    suggestions->setObjectName(QStringLiteral("SuggestionMenu"));
+    for (QAction* a : m_insertSuggestionActions)
+        suggestions->addAction(a);
+    connect(suggestions, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     view->addActions(m_filterGroup->actions());
     view->addSeparator();
     view->addAction(m_viewDetailsAction);
     connect(view, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
-    QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+    QMenu* options = menuBar()->addMenu(tr("&Options"));
     add(options, {m_viewToolBarAction, nullptr, m_setupFontAction, m_showGridAction,
                   m_showOriginalAction, nullptr});
     QMenu* layout = options->addMenu(tr("Save &layout"));
     layout->setObjectName(QStringLiteral("LayoutMenu"));
     add(layout, {m_templateLayoutAction, m_keepLayoutAction, m_translationLayoutAction});
+    options->addAction(m_relatedLanguageAction);
 
     CreateChecksMenu(options);
 
@@ -416,6 +460,10 @@ void TMainForm::UpdateActions()
         m_editNeedsReviewAction->setChecked(phrase >= 0 && m_doc.PhraseState(phrase) ==
                                                                TranslationState::tsNeedsReview);
     }
+    // On while the pane offers suggestions, a key without one included: its digit is never
+    // typed into the translation instead.
+    for (QAction* a : m_insertSuggestionActions)
+        a->setEnabled(loaded && m_details->MemoryOn() && !m_details->isHidden());
     m_viewDetailsAction->setChecked(!m_details->isHidden());
     m_viewSwitchPaneAction->setEnabled(!m_details->isHidden());
     m_showGridAction->setChecked(m_grid->GridLineWidth() != 0);

@@ -6,19 +6,24 @@
 #include "phrasemodel.h"
 #include "stringtable.h"
 #include "textcodec.h"
+#include "textsimilarity.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextObjectInterface>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -243,6 +248,49 @@ public:
         }
         return out;
     }
+    // The place in the box's text of position, a place in the value: the other way round from
+    // ValuePosition. A place inside a code part is the place after its token.
+    int BoxPosition(qsizetype position) const
+    {
+        qsizetype at = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().objectType() != CodeTokenType) {
+                    if (position <= at + fragment.length())
+                        return fragment.position() + int(position - at);
+                    at += fragment.length();
+                    continue;
+                }
+                const qsizetype token =
+                    fragment.charFormat().property(CodeProperty).toString().size() + 2;
+                for (int k = 0; k < fragment.length(); ++k) {
+                    if (position <= at)
+                        return fragment.position() + k;
+                    if (position < at + token)
+                        return fragment.position() + k + 1;
+                    at += token;
+                }
+            }
+            if (!m_inBlocks && block.next().isValid()) {
+                if (position < at + m_lineBreak.size())
+                    return block.position() + block.length() - 1;
+                at += m_lineBreak.size();
+            }
+        }
+        return document()->characterCount() - 1;
+    }
+    // Gives the runs of the value the format, over what the box shows.
+    void Mark(const QList<WordRun>& runs, const QTextCharFormat& format)
+    {
+        QTextCursor cursor(document());
+        for (const WordRun& run : runs) {
+            cursor.setPosition(BoxPosition(run.start));
+            cursor.setPosition(BoxPosition(run.start + run.length), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+    }
+
     // Whether a long text may go in in blocks: the value holds no break of its own.
     bool MayUseBlocks() const { return m_inBlocks || blockCount() == 1; }
     void UseBlocks() { m_inBlocks = true; }
@@ -483,6 +531,34 @@ ValueEdit* AsValueEdit(QPlainTextEdit* box)
     return static_cast<ValueEdit*>(box);
 }
 
+// What a word an original lost, or gained, looks like beside the other original: a tint, and a
+// mark that needs no colour to be seen.
+QTextCharFormat RemovedWords()
+{
+    QTextCharFormat format;
+    format.setFontStrikeOut(true);
+    format.setBackground(QColor(220, 60, 60, 80));
+    return format;
+}
+
+QTextCharFormat InsertedWords()
+{
+    QTextCharFormat format;
+    format.setFontUnderline(true);
+    format.setBackground(QColor(60, 170, 80, 80));
+    return format;
+}
+
+// A suggestion's translation on its one line: the grid's form of a value, cut short where long.
+QString SuggestionShown(const QString& value)
+{
+    constexpr qsizetype Most = 200;
+    QString shown = ShowValue(value).text;
+    if (shown.size() > Most)
+        shown = shown.left(Most - 1) + QChar(0x2026);
+    return shown;
+}
+
 QLabel* Caption(const char* text, QWidget* parent)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -508,7 +584,9 @@ DetailsPane::DetailsPane(const PhraseDocument& document, PhraseTableModel& model
     : QWidget(parent), m_doc(document), m_model(model), m_codec(codec), m_history(history),
       m_key(ValueLabel("DetailsKey", this)), m_line(ValueLabel("DetailsLine", this)),
       m_original(new ValueEdit(this)), m_translation(new TranslationEdit(this)),
-      m_problems(ValueLabel("DetailsProblems", this))
+      m_problems(ValueLabel("DetailsProblems", this)), m_oldOriginalBox(new QWidget(this)),
+      m_oldOriginal(new ValueEdit(m_oldOriginalBox)), m_suggestionsBox(new QWidget(this)),
+      m_suggestionStatus(ValueLabel("DetailsSuggestionStatus", m_suggestionsBox))
 {
     m_problems->setWordWrap(true);
     setObjectName(QStringLiteral("DetailsPane"));
@@ -525,6 +603,43 @@ DetailsPane::DetailsPane(const PhraseDocument& document, PhraseTableModel& model
     // Dropped files go to the window, which opens them, not into the translation.
     m_translation->setAcceptDrops(false);
 
+    // The original a translation was made for, beside the new one while the phrase has one.
+    m_oldOriginal->setObjectName(QStringLiteral("DetailsOldOriginal"));
+    m_oldOriginal->setReadOnly(true);
+    m_oldOriginal->setFocusPolicy(Qt::NoFocus);
+    // Its caption's key takes the keys there, to read and copy it without a mouse.
+    m_oldOriginal->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+    m_oldOriginal->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    auto* oldCaption = new QLabel(tr("Original when translat&ed:"), m_oldOriginalBox);
+    oldCaption->setBuddy(m_oldOriginal);
+    auto* oldLayout = new QVBoxLayout(m_oldOriginalBox);
+    oldLayout->setContentsMargins(0, 0, 0, 0);
+    oldLayout->addWidget(oldCaption);
+    oldLayout->addWidget(m_oldOriginal, 1);
+    m_oldOriginalBox->hide();
+    auto* originals = new QHBoxLayout;
+    originals->addWidget(m_original, 1);
+    originals->addWidget(m_oldOriginalBox, 1);
+
+    m_suggestionsBox->setObjectName(QStringLiteral("DetailsSuggestions"));
+    auto* suggestionsLayout = new QVBoxLayout(m_suggestionsBox);
+    suggestionsLayout->setContentsMargins(0, 0, 0, 0);
+    suggestionsLayout->setSpacing(1);
+    suggestionsLayout->addWidget(m_suggestionStatus);
+    for (int i = 0; i < SuggestionCount; ++i) {
+        QLabel* line = ValueLabel("DetailsSuggestion", m_suggestionsBox);
+        line->setObjectName(QStringLiteral("DetailsSuggestion%1").arg(i + 1));
+        line->hide();
+        suggestionsLayout->addWidget(line);
+        m_suggestionLabels.append(line);
+    }
+    m_suggestionsCaption = new QLabel(tr("Suggestions"), this);
+    m_suggestionsCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Both show only while the memory is on.
+    m_suggestionsCaption->hide();
+    m_suggestionsBox->hide();
+
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(Caption("Key", this), 0, 0);
@@ -532,10 +647,12 @@ DetailsPane::DetailsPane(const PhraseDocument& document, PhraseTableModel& model
     layout->addWidget(Caption(strings::LineHeader, this), 0, 2);
     layout->addWidget(m_line, 0, 3);
     layout->addWidget(Caption(strings::OriginalHeader, this), 1, 0);
-    layout->addWidget(m_original, 1, 1, 1, 3);
+    layout->addLayout(originals, 1, 1, 1, 3);
     layout->addWidget(Caption(strings::TranslatedHeader, this), 2, 0);
     layout->addWidget(m_translation, 2, 1, 1, 3);
     layout->addWidget(m_problems, 3, 1, 1, 3);
+    layout->addWidget(m_suggestionsCaption, 4, 0);
+    layout->addWidget(m_suggestionsBox, 4, 1, 1, 3);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(1, 1);
     layout->setRowStretch(2, 2);
@@ -585,7 +702,9 @@ void DetailsPane::Reload()
         m_doc.BorrowPhraseTexts(m_phrase, texts, true, true);
     m_key->setText(m_codec.ToUnicode(texts.key));
     m_line->setText(any ? QString::number(m_doc.PhraseKeyTag(m_phrase)) : QString());
-    AsValueEdit(m_original)->SetValue(m_codec.ToUnicode(texts.original), 0);
+    m_originalText = m_codec.ToUnicode(texts.original);
+    AsValueEdit(m_original)->SetValue(m_originalText, 0);
+    m_originalMarked = false;
     const bool editable = any && m_doc.PhraseEditable(m_phrase);
     m_translation->setReadOnly(!editable);
     QString why;
@@ -599,6 +718,122 @@ void DetailsPane::Reload()
     const QString text = m_codec.ToUnicode(texts.translation);
     SetEditorText(text, int(text.size()));
     m_problems->setText(any ? m_model.Problems().Text(m_phrase) : QString());
+    UpdateOldOriginal();
+    RefreshSuggestions();
+}
+
+void DetailsPane::SetOldOriginals(const QHash<int, QByteArray>* oldOriginals)
+{
+    m_oldOriginals = oldOriginals;
+    UpdateOldOriginal();
+}
+
+void DetailsPane::UpdateOldOriginal()
+{
+    if (isHidden())
+        return;
+    const auto old = m_oldOriginals && m_phrase >= 0 ? m_oldOriginals->constFind(m_phrase)
+                                                     : QHash<int, QByteArray>::const_iterator();
+    const bool shown = m_oldOriginals && m_phrase >= 0 && old != m_oldOriginals->constEnd();
+    m_oldOriginalBox->setVisible(shown);
+    ValueEdit* before = AsValueEdit(m_oldOriginal);
+    ValueEdit* after = AsValueEdit(m_original);
+    // The new original loses the marks of the last comparison; a long one is laid out anew only
+    // where it had any.
+    if (std::exchange(m_originalMarked, false))
+        after->SetValue(m_originalText, 0);
+    if (!shown) {
+        before->SetValue(QString(), 0);
+        return;
+    }
+    before->SetValue(m_codec.ToUnicode(*old), 0);
+    const WordDiff diff = DiffWords(before->Value(), after->Value());
+    before->Mark(diff.removed, RemovedWords());
+    after->Mark(diff.inserted, InsertedWords());
+    m_originalMarked = true;
+}
+
+void DetailsPane::SetMemoryLanguage(const QString& language)
+{
+    if (language == m_memoryLanguage)
+        return;
+    m_memoryLanguage = language;
+    RefreshSuggestions();
+}
+
+void DetailsPane::SetSuggestionKeys(const QList<QKeySequence>& keys)
+{
+    m_suggestionKeys = keys;
+    ShowSuggestionLines();
+}
+
+void DetailsPane::RefreshSuggestions()
+{
+    if (isHidden())
+        return;
+    m_suggestions.clear();
+    m_suggestionsFor = QString();
+    // A text of pages is no phrase a memory holds a match for, and comparing it with the
+    // memory's originals word by word would keep the lookup busy long after the translator
+    // moved on.
+    constexpr qsizetype MostLookedUp = 2000;
+    const bool on = MemoryOn();
+    const bool asks = on && m_phrase >= 0 && m_phrase < m_doc.PhraseCount() &&
+                      m_doc.PhraseEditable(m_phrase) && !m_originalText.isEmpty() &&
+                      m_originalText.size() <= MostLookedUp;
+    m_suggestionsCaption->setVisible(on);
+    m_suggestionsBox->setVisible(on);
+    m_suggestionStatus->setText(asks ? tr("Looking up\u2026") : tr("No suggestions"));
+    ShowSuggestionLines();
+    if (!asks)
+        return;
+    m_suggestionsFor = m_originalText;
+    emit SuggestionsWanted(m_phrase, m_originalText);
+}
+
+void DetailsPane::ShowSuggestions(int phrase, const QString& original,
+                                  const QList<Suggestion>& suggestions)
+{
+    // The translator has moved on, or the original changed (a reload), since it was asked for.
+    if (isHidden() || !MemoryOn() || phrase != m_phrase || m_suggestionsFor.isNull() ||
+        original != m_suggestionsFor)
+        return;
+    m_suggestions = suggestions.mid(0, SuggestionCount);
+    m_suggestionStatus->setText(tr("No suggestions"));
+    ShowSuggestionLines();
+}
+
+void DetailsPane::ShowSuggestionLines()
+{
+    m_suggestionStatus->setVisible(m_suggestions.isEmpty());
+    for (int i = 0; i < m_suggestionLabels.size(); ++i) {
+        QLabel* line = m_suggestionLabels[i];
+        if (i >= m_suggestions.size()) {
+            line->hide();
+            line->clear();
+            continue;
+        }
+        const Suggestion& s = m_suggestions[i];
+        const QString key = m_suggestionKeys.value(i).toString(QKeySequence::NativeText);
+        const QString match = s.similarity >= 100 ? tr("exact") : tr("%1%").arg(s.similarity);
+        const QString file = QFileInfo(s.segment.file).fileName();
+        const QString phraseKey = m_codec.ToUnicode(s.segment.key);
+        QString where = file.isEmpty()        ? phraseKey
+                        : phraseKey.isEmpty() ? file
+                                              : tr("%1, %2").arg(file, phraseKey);
+        // A related language's translation says which language it is in.
+        if (s.segment.targetLanguage != m_memoryLanguage)
+            where = tr("%1, in %2").arg(where, s.segment.targetLanguage);
+        line->setText(tr("%1: %2 \u2014 %3, from %4")
+                          .arg(key, SuggestionShown(s.segment.target), match, where));
+        line->setToolTip(
+            tr("%1, translated %2\nOriginal: %3")
+                .arg(QDir::toNativeSeparators(s.segment.file),
+                     QLocale().toString(s.segment.time.toLocalTime(), QLocale::ShortFormat),
+                     SuggestionShown(s.segment.source)));
+        line->show();
+    }
+    emit SuggestionsChanged();
 }
 
 bool DetailsPane::Editing() const
@@ -752,7 +987,7 @@ void DetailsPane::PutBackStartText()
     if (!Editing())
         return;
     // Text and state as the edit found them, as Esc in the cell editor puts them back.
-    m_history.RevertEdit();
+    m_history.RevertEditText();
     EndEdit();
 }
 

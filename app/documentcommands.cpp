@@ -3,6 +3,7 @@
 #include "phrasedatabase.h"
 #include "phrasereviews.h"
 
+#include "detailspane.h"
 #include "edithistory.h"
 #include "keptcharacters.h"
 #include "phrasegrid.h"
@@ -99,7 +100,8 @@ PhraseDatabase* TMainForm::Database()
     if (!database->Open()) {
         m_databaseFailed = true;
         m_seam.ShowNotice(tr("The phrase states cannot be kept: %1\nA phrase counts as translated "
-                             "while its text differs from the original, and no state is saved.")
+                             "while its text differs from the original, and no state is saved. "
+                             "The translation memory is off.")
                               .arg(database->ErrorString()));
         return nullptr;
     }
@@ -109,23 +111,41 @@ PhraseDatabase* TMainForm::Database()
 
 void TMainForm::ApplyStoredReviews()
 {
+    m_oldOriginals.clear();
+    m_retiredOriginals.clear();
     const FilePath& path = m_doc.TranslationPath();
-    if (path.IsEmpty() || !QFileInfo::exists(path.Display()))
-        return;
-    PhraseDatabase* database = Database();
+    PhraseDatabase* database =
+        path.IsEmpty() || !QFileInfo::exists(path.Display()) ? nullptr : Database();
     PhraseReviews reviews;
-    if (!database || !database->LoadStates(path.Display(), reviews))
-        return;
-    ApplyPhraseReviews(m_doc, reviews);
+    if (database && database->LoadStates(path.Display(), reviews)) {
+        // Where the original changed, the one the translation was made for is shown beside it.
+        for (const int phrase : ApplyPhraseReviews(m_doc, reviews))
+            m_oldOriginals.insert(phrase, reviews.value(m_doc.PhraseKey(phrase)).original);
+    }
+    m_details->UpdateOldOriginal();
 }
 
 void TMainForm::StoreReviews()
 {
     const FilePath& path = m_doc.TranslationPath();
     PhraseDatabase* database = path.IsEmpty() ? nullptr : Database();
-    if (database && !database->SaveStates(path.Display(), CollectPhraseReviews(m_doc)))
+    if (!database)
+        return;
+    PhraseReviews reviews = CollectPhraseReviews(m_doc);
+    // A phrase still to be reviewed against its changed original keeps the original its
+    // translation was made for, so that the next session shows the change too.
+    for (auto it = m_oldOriginals.cbegin(); it != m_oldOriginals.cend(); ++it) {
+        const auto review = reviews.find(m_doc.PhraseKey(it.key()));
+        if (review != reviews.end() && review->state == ReviewState::rsNeedsReview)
+            review->original = it.value();
+    }
+    if (!database->SaveStates(path.Display(), reviews)) {
         m_seam.ShowNotice(tr("The translation was saved, but its phrase states were not: %1")
                               .arg(database->ErrorString()));
+        return;
+    }
+    // Kept now for the new original, no undo brings the old ones back.
+    m_retiredOriginals.clear();
 }
 
 bool TMainForm::LoadTranslation()
@@ -146,6 +166,8 @@ void TMainForm::ReadTranslation(const FilePath& path)
     m_doc.LoadTranslation(path); // takes the path as the file name before reading
     ApplyCodec();
     ApplyStoredReviews();
+    UpdateMemoryLanguages();
+    FeedMemory();
     if (const auto cut = m_doc.TranslationNulCut())
         m_seam.ShowNotice(QString::fromLatin1(strings::NulCutNotice)
                               .arg(path.Display(), QLocale().toString(cut->line + 1),
@@ -216,6 +238,8 @@ bool TMainForm::SaveTranslation(bool askForName)
     m_doc.SaveTranslation();
     m_history->MarkSaved();
     StoreReviews();
+    UpdateMemoryLanguages();
+    FeedMemory();
     // The file on disk is in the encoding the document is in now, converted or not.
     m_diskEncodingName = m_encodingName;
     return true;
@@ -296,6 +320,7 @@ void TMainForm::FileReloadActionExecute()
     m_encodingName = m_diskEncodingName;
     ApplyCodec();
     ApplyStoredReviews();
+    FeedMemory();
     if (phrase >= 0 && phrase < m_doc.PhraseCount() && m_model->NearestRow(phrase) >= 0)
         m_grid->setCurrentIndex(m_model->index(m_model->NearestRow(phrase), current.column()));
 }

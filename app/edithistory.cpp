@@ -171,6 +171,14 @@ bool EditHistory::Finish()
 
 void EditHistory::RevertEdit()
 {
+    // The cell may have put back a later text (the one it held when a menu took the focus
+    // from its editor): the state the edit began with goes with the text it began with only.
+    if (m_phrase >= 0 && m_doc.PhraseTranslation(m_phrase) == m_startText)
+        m_doc.RestoreTranslation(m_phrase, m_startText, m_startState);
+}
+
+void EditHistory::RevertEditText()
+{
     if (m_phrase >= 0)
         m_doc.RestoreTranslation(m_phrase, m_startText, m_startState);
 }

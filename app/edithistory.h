@@ -46,9 +46,12 @@ public:
     int EditedPhrase() const { return m_phrase; }
     /// The translation's bytes when the open edit began.
     const QByteArray& EditStartText() const { return m_startText; }
-    /// Esc: the open edit's phrase gets back the text and the state it had when the edit began,
-    /// so that a letter typed and taken back leaves no translated phrase behind.
+    /// Esc, after the text was put back: a phrase whose text is again the one the edit began
+    /// with gets back that state too, so a letter typed and taken back leaves no translated
+    /// phrase behind. The details pane puts back the text first with RevertEditText.
     void RevertEdit();
+    /// Puts back the text the open edit began with, then its state (RevertEdit).
+    void RevertEditText();
     /// Whether the open edit has changed its phrase so far (an undo would take something back).
     bool EditPending() const { return m_pending; }
     bool CanUndo() const;

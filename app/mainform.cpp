@@ -13,6 +13,7 @@
 #include "phrasemodel.h"
 #include "progressstatus.h"
 #include "stringtable.h"
+#include "translationmemory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,6 +93,7 @@ TMainForm::TMainForm(DialogSeam& seam, QWidget* parent)
     ConnectHistory();
     ConnectDetails();
     ConnectChecks();
+    ConnectMemory();
     setAcceptDrops(true); // files dropped on the window are opened (opencommands.cpp)
 
     // The grid font starts as the window's designed font until the settings give another.
@@ -136,6 +138,8 @@ TMainForm::TMainForm(DialogSeam& seam, QWidget* parent)
     // The stored settings are applied while the window is built, before it is first shown; a
     // value that cannot be read is reported and start-up goes on.
     Guarded([this] { LoadFormSettings(*this); });
+    if (!m_storedBounds)
+        PlaceOnFirstStart();
     ApplyCodec();
 
     // The dialogs are made once, after the main window, and only hidden between uses.
@@ -159,6 +163,8 @@ TMainForm::TMainForm(DialogSeam& seam, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    // Its threads end first: what they answer would go to a window being taken down.
+    m_memory.reset();
     // The grid, the pane, their model and the history read the document and the codec, which are
     // members and go first; take them down while both still exist, and let nothing they emit on
     // the way reach the window being taken down.
@@ -398,25 +404,13 @@ namespace {
 // on a screen since removed, comes back whole with its status line in sight.
 QRect OnScreen(const QRect& outer)
 {
-    const QScreen* best = nullptr;
-    qint64 bestArea = 0;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect common = screen->availableGeometry() & outer;
-        const qint64 area = qint64(common.width()) * common.height();
-        if (area > bestArea) {
-            best = screen;
-            bestArea = area;
-        }
-    }
-    if (!best)
-        best = QGuiApplication::primaryScreen();
-    if (!best)
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
         return outer;
-    const QRect area = best->availableGeometry();
-    QRect fitted(outer.topLeft(), outer.size().boundedTo(area.size()));
-    fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() + 1 - fitted.width()));
-    fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() + 1 - fitted.height()));
-    return fitted;
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return FitWindowBounds(outer, areas, primary->availableGeometry());
 }
 
 } // namespace

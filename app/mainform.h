@@ -1,5 +1,6 @@
 #pragma once
 #include "dialogseam.h"
+#include "documentmemory.h"
 #include "encodingdetect.h"
 #include "errors.h"
 #include "formsettings.h"
@@ -7,7 +8,9 @@
 #include "phrasefilter.h"
 #include "textcodec.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <memory>
 #include <new>
@@ -17,6 +20,7 @@ class QAction;
 class QActionGroup;
 class QComboBox;
 class PhraseDatabase;
+class TranslationMemory;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -159,6 +163,35 @@ public:
     /// Keeps the phrases' states for the translation file as saved.
     void StoreReviews();
 
+    // --- the translation memory (memorycommands.cpp)
+    /// The memory the window writes the open pair's translations to and looks suggestions up
+    /// in, made with the phrase database; null while that cannot be opened.
+    TranslationMemory* Memory();
+    /// The languages of the open pair in the memory: the template's (English unless its name
+    /// says another), and the translation's; that one is empty while it is not known, and the
+    /// memory is off for the translation then.
+    const QString& SourceLanguage() const { return m_sourceLanguage; }
+    const QString& TargetLanguage() const { return m_targetLanguage; }
+    /// Tells the languages of the open pair anew, asking the translator for the translation's
+    /// once where its file's name does not tell it.
+    void UpdateMemoryLanguages();
+    /// Gives the memory the open pair's translated phrases it was not given yet: all of them
+    /// after a read, those changed since after a save. Written on the memory's own thread.
+    void FeedMemory();
+    /// Options > Related language: the language whose suggestions are offered when the
+    /// translation's own has none.
+    void RelatedLanguageActionExecute();
+    /// Puts suggestion index (from 0) of the details pane into the current phrase's
+    /// translation, as one step: translated when it is an exact match in the translation's own
+    /// language, else marked for review.
+    void InsertSuggestion(int index);
+    QAction* RelatedLanguageAction() const { return m_relatedLanguageAction; }
+    QAction* InsertSuggestionAction(int index) const { return m_insertSuggestionActions.at(index); }
+    /// The originals the translations of phrases were made for, as the template's bytes, where
+    /// the template's original has changed since; a phrase's goes when it is marked translated
+    /// again.
+    const QHash<int, QByteArray>& OldOriginals() const { return m_oldOriginals; }
+
     // --- view commands
     void EditCopyActionExecute();
     /// The text Copy puts on the clipboard: the selected rectangle, TAB between cells, CR LF
@@ -247,6 +280,8 @@ public:
     void SetDetailsHeight(int height) override;
     QString SkippedChecks() const override;
     void SetSkippedChecks(const QString& names) override;
+    QString RelatedLanguage() const override { return m_relatedLanguage; }
+    void SetRelatedLanguage(const QString& code) override;
 
     /// Runs a command; an error it raises is shown in the error box and the program goes on.
     /// Returns false when the command failed.
@@ -289,6 +324,12 @@ private:
     void ConnectHistory();
     void ConnectDetails();
     void ConnectChecks();
+    void ConnectMemory();
+    /// The translation's language in the memory: what its file's name says, else what the
+    /// translator named for the file, asked once.
+    QString TranslationLanguage();
+    /// Says that the memory failed, once per window.
+    void ReportMemoryFailure(const QString& message);
     void CreateChecksMenu(QMenu* options);
     /// Ends phrase's hold on its row once the view is done with what ended it, unless an edit
     /// or an undo holds it again by then.
@@ -326,6 +367,8 @@ private:
     bool MayWriteKeptCharacters();
     /// Takes outer bounds read from the settings; they wait until the frame is known.
     void SetStoredBounds(const QRect& outer);
+    /// With no bounds stored: a size that shows the window's parts on the screen, centred.
+    void PlaceOnFirstStart();
     /// Applies the waiting outer bounds once the window manager has framed the shown window.
     void ApplyStoredBounds();
 
@@ -341,6 +384,27 @@ private:
     // it cannot be, the states are the texts' alone and the window says so once.
     std::unique_ptr<PhraseDatabase> m_database;
     bool m_databaseFailed = false;
+    // The translation memory: writes and lookups run on its threads. The languages of the open
+    // pair; what of the document it was given; the file it was given for; the language named
+    // for each translation file asked about in this run (empty where the question was
+    // cancelled: not asked again); whether a failure was reported.
+    std::unique_ptr<TranslationMemory> m_memory;
+    QString m_sourceLanguage;
+    QString m_targetLanguage;
+    QString m_relatedLanguage;
+    MemoryFeed m_memoryFeed;
+    QString m_memoryFile;
+    QHash<QString, QString> m_fileLanguages;
+    bool m_memoryFailed = false;
+    // The lookup whose answer the pane waits for, and what it was for.
+    quint64 m_suggestionRequest = 0;
+    int m_suggestionPhrase = -1;
+    QString m_suggestionOriginal;
+    // The originals translations were made for, by phrase, where the template's has changed since
+    // (ApplyPhraseReviews); those marked translated again wait aside while an undo may bring
+    // them back, until the next save keeps the new original.
+    QHash<int, QByteArray> m_oldOriginals;
+    QHash<int, QByteArray> m_retiredOriginals;
     // The translation whose differing encoding was last reported, so a reload or a new choice
     // does not report it again; cleared with the document.
     QByteArray m_noticedMismatch;
@@ -398,6 +462,8 @@ private:
     QAction* m_editRemoveObsoleteAction = nullptr;
     QAction* m_viewDetailsAction = nullptr;
     QAction* m_viewSwitchPaneAction = nullptr;
+    QAction* m_relatedLanguageAction = nullptr;
+    std::array<QAction*, 5> m_insertSuggestionActions{};
     QAction* m_filterAllAction = nullptr;
     QAction* m_filterNeedsWorkAction = nullptr;
     QAction* m_filterMissingAction = nullptr;

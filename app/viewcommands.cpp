@@ -10,8 +10,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 QString TMainForm::SelectionText() const
 {
@@ -140,4 +146,24 @@ void TMainForm::HelpAboutActionExecute()
 void TMainForm::HelpCreditsActionExecute()
 {
     m_creditsForm->ShowModalOver(this);
+}
+
+void TMainForm::PlaceOnFirstStart()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The least that shows what the window is for: the menu, the tool bar, the grid's header
+    // and a few of its rows, and the status line without its fields cut off.
+    constexpr int SomeRows = 6;
+    const int width =
+        std::max({size().width(), menuBar()->sizeHint().width(), statusBar()->sizeHint().width()});
+    const int height = menuBar()->sizeHint().height() + m_toolBar->sizeHint().height() +
+                       m_grid->horizontalHeader()->sizeHint().height() +
+                       SomeRows * m_grid->verticalHeader()->defaultSectionSize() +
+                       statusBar()->sizeHint().height();
+    const QRect bounds = FirstStartBounds(screen->availableGeometry(),
+                                          QSize(width, std::max(height, size().height())));
+    resize(bounds.size());
+    move(bounds.topLeft());
 }

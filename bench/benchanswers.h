@@ -23,5 +23,6 @@ public:
     {
         return std::nullopt;
     }
+    std::optional<QString> ChooseLanguage(const LanguageQuestion&) override { return std::nullopt; }
     void OpenUrl(const QUrl&) override {}
 };

@@ -67,7 +67,30 @@ std::optional<NulCut> FindNulCut(QByteArrayView data)
     return cut;
 }
 
-PhraseDocument::PhraseDocument(QObject* parent) : QObject(parent) {}
+PhraseDocument::PhraseDocument(QObject* parent) : QObject(parent)
+{
+    // The summary follows the counts as they change, not only as a merge leaves them.
+    connect(this, &PhraseDocument::TranslationChanged, this, &PhraseDocument::ScheduleStatusText);
+    connect(this, &PhraseDocument::TranslationsMerged, this, &PhraseDocument::ScheduleStatusText);
+}
+
+void PhraseDocument::ScheduleStatusText()
+{
+    // Once per turn of the event loop however many phrases changed in it: a replace over every
+    // phrase pays a flag test per phrase, and the summary is formatted once after it.
+    if (m_statusPending)
+        return;
+    m_statusPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_statusPending = false;
+            // Only a summary on show follows: a document without a merged translation has none.
+            if (!m_statusText.isEmpty() && IsDocumentLoaded())
+                SetStatusText(StatisticsText(m_store.StateCounts()));
+        },
+        Qt::QueuedConnection);
+}
 
 void PhraseDocument::SetShowOriginal(bool show)
 {

@@ -248,7 +248,8 @@ public:
     PhraseStatistics Statistics() const;
     /// The summary line of counts ("Phrases: %d, Untranslated: %d, Missing: %d").
     static QString StatisticsText(const TranslationStateCounts& counts);
-    /// The summary of the last merge ("Phrases: %d, Untranslated: %d, Missing: %d"), or empty.
+    /// The summary of the counts ("Phrases: %d, Untranslated: %d, Missing: %d") from the last
+    /// merge on, brought up to date once per event-loop turn in which they changed; or empty.
     const QString& StatusText() const { return m_statusText; }
 
 signals:
@@ -270,6 +271,7 @@ signals:
 
 private:
     void SetStatusText(const QString& text);
+    void ScheduleStatusText();
 
     FilePath m_translationPath;
     FilePath m_templatePath;
@@ -282,6 +284,7 @@ private:
     bool m_showOriginal = false;
     SaveLayout m_layout = SaveLayout::Template;
     QString m_statusText;
+    bool m_statusPending = false; // a refresh of m_statusText is queued
     PhpLexOptions m_lexOptions;
     LeadByteTable m_textEncoding;
     PhraseStore m_store;

@@ -23,6 +23,17 @@ struct FileChooserOptions
     int selectedFilter = 0;                       // index into filters; updated after a choice
 };
 
+/// A question for a language, answered with a language code chosen from a list of languages or
+/// typed in.
+struct LanguageQuestion
+{
+    QString title;
+    QString text;           ///< what the language is for, above the choice
+    QString label;          ///< the choice's label, with its mnemonic
+    QString preset;         ///< the code offered first; may be empty
+    bool allowNone = false; ///< whether "none" is an answer (an empty code)
+};
+
 /// Every place where the program asks the user something or tells them something goes through
 /// this seam, so tests can script the answers without a display.
 class DialogSeam
@@ -47,6 +58,10 @@ public:
     /// The font chooser with effects; colour is offered alongside. Nothing when cancelled.
     virtual std::optional<std::pair<QFont, QColor>> ChooseFont(const QFont& font,
                                                                const QColor& color) = 0;
+    /// Asks for a language; the code chosen or typed (as typed: the caller tells whether it names
+    /// a language), empty for none where the question allows it, or nothing when the user
+    /// cancels.
+    virtual std::optional<QString> ChooseLanguage(const LanguageQuestion& question) = 0;
     /// Hands an address to the desktop (browser, mail client); the outcome is not examined.
     virtual void OpenUrl(const QUrl& url) = 0;
 };

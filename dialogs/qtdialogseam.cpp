@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -13,11 +14,14 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
+
+#include <algorithm>
 
 QString QtNameFilter(const QString& label, const QString& patterns)
 {
@@ -250,6 +254,66 @@ std::optional<std::pair<QFont, QColor>> QtDialogSeam::ChooseFont(const QFont& fo
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return std::pair{dialog.selectedFont(), colors ? colors->currentData().value<QColor>() : color};
+}
+
+std::optional<QString> QtDialogSeam::ChooseLanguage(const LanguageQuestion& question)
+{
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(question.title);
+    auto* layout = new QVBoxLayout(&dialog);
+    if (!question.text.isEmpty()) {
+        auto* text = new QLabel(question.text, &dialog);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+    }
+    auto* choice = new QComboBox(&dialog);
+    choice->setObjectName(QStringLiteral("LanguageBox"));
+    choice->setEditable(true);
+    choice->setInsertPolicy(QComboBox::NoInsert);
+    choice->setMaxVisibleItems(20);
+    if (question.allowNone)
+        choice->addItem(tr("(none)"), QString());
+    // Every language QLocale has a code for, by its English name, as language files are named.
+    QList<std::pair<QString, QString>> languages;
+    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        const QString code = QLocale::languageToCode(language);
+        if (!code.isEmpty())
+            languages.append({QLocale::languageToString(language), code});
+    }
+    std::sort(languages.begin(), languages.end());
+    for (const auto& [name, code] : languages)
+        choice->addItem(tr("%1 (%2)").arg(name, code), code);
+    const int preset = choice->findData(question.preset);
+    if (preset >= 0)
+        choice->setCurrentIndex(preset);
+    else
+        choice->setEditText(question.preset);
+    auto* label = new QLabel(question.label, &dialog);
+    label->setBuddy(choice);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(choice, 1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    choice->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // A language's entry, its name or its code, typed in any case, is that language.
+    const QString typed = choice->currentText().trimmed();
+    for (int i = 0; i < choice->count(); ++i) {
+        const QString code = choice->itemData(i).toString();
+        const QString entry = choice->itemText(i);
+        const QString name = entry.left(entry.lastIndexOf(QLatin1String(" (")));
+        for (const QString& form : {entry, name, code})
+            if (!form.isEmpty() && typed.compare(form, Qt::CaseInsensitive) == 0)
+                return code;
+    }
+    return typed;
 }
 
 void QtDialogSeam::OpenUrl(const QUrl& url)

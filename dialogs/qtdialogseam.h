@@ -1,6 +1,7 @@
 #pragma once
 #include "dialogseam.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 /// Turns one filter of the choosers' own form, a label and patterns separated by ';', into a
@@ -21,11 +22,16 @@ QString QtNameFilter(const QString& label, const QString& patterns);
 /// colours is added (plus the given colour when it is none of them), as QFontDialog has none of
 /// its own. Should that list not fit into the dialog, the given colour is returned unchanged.
 ///
+/// Language question: a dialog with the question's text, and an editable list of the languages
+/// QLocale knows by their English names with their codes ("French (fr)"); a typed language
+/// name or code is taken as it matches one of them, any other text is given back as typed.
+///
 /// Message boxes show their text as plain text, never as markup, and are centred on the
 /// screen. The confirmation box keeps its buttons in the order Yes, No, Cancel on every
 /// desktop; the error and notice boxes have one plain "OK" button.
 class QtDialogSeam : public DialogSeam
 {
+    Q_DECLARE_TR_FUNCTIONS(QtDialogSeam)
 public:
     /// parent: the window over which the choosers open; it may be set later.
     explicit QtDialogSeam(QWidget* parent = nullptr) : m_parent(parent) {}
@@ -38,6 +44,7 @@ public:
     void ShowNotice(const QString& text) override;
     std::optional<std::pair<QFont, QColor>> ChooseFont(const QFont& font,
                                                        const QColor& color) override;
+    std::optional<QString> ChooseLanguage(const LanguageQuestion& question) override;
     void OpenUrl(const QUrl& url) override;
 
 private:

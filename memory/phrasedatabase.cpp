@@ -15,11 +15,13 @@
 #include <atomic>
 #include <optional>
 
-// The schema, version 1 (PRAGMA user_version):
+// The schema, version 2 (PRAGMA user_version):
 //
 //   files(id, path UNIQUE, states)        a translation file's canonical path, or the file a
 //                                         segment came from; states: its number of reviews
 //   states(file, key, state, original)    WITHOUT ROWID, keyed (file, key): the reviews
+//   languages(file, lang)                 the language the translator named for a translation
+//                                         file whose name does not tell it (since version 2)
 //   sources(id, lang, hash, text)         every distinct original of the memory in its language,
 //                                         found by a 32-bit hash of its text (index sources_hash)
 //   source_trigrams                       FTS5 trigram index of sources.text (external content,
@@ -29,7 +31,8 @@
 //
 // An original translated into several languages is kept and indexed once. Times are seconds
 // since 1970 (UTC). The database carries application_id 'QMem' so that another program's SQLite
-// file is told from ours.
+// file is told from ours. A database of an earlier version is brought up to this one as it is
+// opened, its contents kept: each version only adds tables.
 
 namespace {
 
@@ -117,12 +120,15 @@ struct PhraseDatabase::Private
     QString connection;
     QString path;
     QString error;
+    bool busy = false; // error says another connection kept the database locked
     int busyTimeout = 5000;
     bool open = false;
     // How many originals hold each trigram, as read from the index: the choice of trigrams for
-    // suggestions needs only their order of size, so the counts are kept while this object
-    // writes nothing.
+    // suggestions needs only their order of size, so the counts are kept while nobody writes
+    // the memory: neither this object nor another connection (dataVersion, SQLite's
+    // data_version as the counts were read, tells the latter).
     QHash<QString, qint64> trigramCounts;
+    qint64 dataVersion = -1;
 
     QSqlDatabase Db() const { return QSqlDatabase::database(connection, false); }
 
@@ -163,17 +169,22 @@ struct PhraseDatabase::Private
     bool Fail(const QSqlError& e)
     {
         error = Describe(e);
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+        busy = ok && (code == SqliteBusy || code == SqliteLocked);
         return false;
     }
     bool Fail(const QString& message)
     {
         error = message;
+        busy = false;
         return false;
     }
 
     bool Ready()
     {
         error.clear();
+        busy = false;
         if (!open)
             return Fail(Tr("The phrase database is not open"));
         return true;
@@ -202,7 +213,8 @@ struct PhraseDatabase::Private
         return q.next() ? q.value(0) : QVariant();
     }
 
-    bool CreateSchema();
+    // Creates the tables of a new database, or adds those of the versions after its own.
+    bool UpgradeSchema();
     std::optional<qint64> FileId(const QString& path, bool create);
 
     class WriteTransaction;
@@ -235,32 +247,38 @@ private:
     bool m_begun = false;
 };
 
-bool PhraseDatabase::Private::CreateSchema()
+bool PhraseDatabase::Private::UpgradeSchema()
 {
     WriteTransaction t(*this);
     if (!t.Begin())
         return false;
-    // Another program may have created it while this one waited for the lock.
-    const std::optional<QVariant> version = Value(QStringLiteral("PRAGMA user_version"));
-    if (!version)
+    // Another program may have created or upgraded it while this one waited for the lock.
+    const std::optional<QVariant> read = Value(QStringLiteral("PRAGMA user_version"));
+    if (!read)
         return false;
-    if (version->toInt() >= SchemaVersion)
+    const int version = read->toInt();
+    if (version >= SchemaVersion)
         return t.Commit();
-    const char* const statements[] = {
-        "CREATE TABLE files (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, "
-        "states INTEGER NOT NULL DEFAULT 0)",
-        "CREATE TABLE states (file INTEGER NOT NULL, key BLOB NOT NULL, state INTEGER NOT NULL, "
-        "original BLOB NOT NULL, PRIMARY KEY (file, key)) WITHOUT ROWID",
-        "CREATE TABLE sources (id INTEGER PRIMARY KEY, lang TEXT NOT NULL, hash INTEGER NOT NULL, "
-        "text TEXT NOT NULL)",
-        "CREATE INDEX sources_hash ON sources (hash)",
-        "CREATE VIRTUAL TABLE source_trigrams USING fts5 (text, content='sources', "
-        "content_rowid='id', tokenize='trigram', detail='none')",
-        "CREATE TABLE segments (id INTEGER PRIMARY KEY, source INTEGER NOT NULL, "
-        "target_lang TEXT NOT NULL, target TEXT NOT NULL, key BLOB NOT NULL, file INTEGER, "
-        "time INTEGER NOT NULL)",
-        "CREATE INDEX segments_source ON segments (source)",
-    };
+    QList<const char*> statements;
+    if (version < 1)
+        statements = {
+            "CREATE TABLE files (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, "
+            "states INTEGER NOT NULL DEFAULT 0)",
+            "CREATE TABLE states (file INTEGER NOT NULL, key BLOB NOT NULL, "
+            "state INTEGER NOT NULL, original BLOB NOT NULL, PRIMARY KEY (file, key)) "
+            "WITHOUT ROWID",
+            "CREATE TABLE sources (id INTEGER PRIMARY KEY, lang TEXT NOT NULL, "
+            "hash INTEGER NOT NULL, text TEXT NOT NULL)",
+            "CREATE INDEX sources_hash ON sources (hash)",
+            "CREATE VIRTUAL TABLE source_trigrams USING fts5 (text, content='sources', "
+            "content_rowid='id', tokenize='trigram', detail='none')",
+            "CREATE TABLE segments (id INTEGER PRIMARY KEY, source INTEGER NOT NULL, "
+            "target_lang TEXT NOT NULL, target TEXT NOT NULL, key BLOB NOT NULL, file INTEGER, "
+            "time INTEGER NOT NULL)",
+            "CREATE INDEX segments_source ON segments (source)",
+        };
+    if (version < 2)
+        statements.append("CREATE TABLE languages (file INTEGER PRIMARY KEY, lang TEXT NOT NULL)");
     for (const char* sql : statements) {
         QSqlQuery q(Db());
         if (!q.exec(QString::fromLatin1(sql))) {
@@ -272,7 +290,7 @@ bool PhraseDatabase::Private::CreateSchema()
             return Fail(q.lastError());
         }
     }
-    if (!Exec(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)) ||
+    if ((version < 1 && !Exec(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId))) ||
         !Exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)))
         return false;
     return t.Commit();
@@ -322,6 +340,7 @@ bool PhraseDatabase::Open(const QString& path)
 {
     Close();
     d->error.clear();
+    d->busy = false;
     d->path = path;
     if (path.isEmpty())
         return d->Fail(Tr("No phrase database is named"));
@@ -379,7 +398,7 @@ bool PhraseDatabase::Open(const QString& path)
             if (!d->Exec(QStringLiteral("PRAGMA cache_size = -32768")) ||
                 !d->Exec(QStringLiteral("PRAGMA temp_store = MEMORY")))
                 return false;
-            if (version->toInt() < SchemaVersion && !d->CreateSchema())
+            if (version->toInt() < SchemaVersion && !d->UpgradeSchema())
                 return false;
             return d->Exec(QStringLiteral("CREATE VIRTUAL TABLE temp.trigram_counts USING "
                                           "fts5vocab(main, source_trigrams, row)"));
@@ -395,6 +414,7 @@ bool PhraseDatabase::Open(const QString& path)
 void PhraseDatabase::Close()
 {
     d->trigramCounts.clear();
+    d->dataVersion = -1;
     if (!QSqlDatabase::contains(d->connection))
         return;
     {
@@ -418,6 +438,11 @@ QString PhraseDatabase::Path() const
 QString PhraseDatabase::ErrorString() const
 {
     return d->error;
+}
+
+bool PhraseDatabase::FailedBusy() const
+{
+    return d->busy;
 }
 
 void PhraseDatabase::SetBusyTimeout(int milliseconds)
@@ -530,6 +555,50 @@ bool PhraseDatabase::ForgetFile(const QString& file)
     if (!d->Prepare(q, QStringLiteral("UPDATE files SET states = 0 WHERE id = ?")))
         return false;
     q.bindValue(0, *id);
+    return d->Exec(q) && t.Commit();
+}
+
+bool PhraseDatabase::FileLanguage(const QString& file, QString& language)
+{
+    language.clear();
+    if (!d->Ready())
+        return false;
+    QSqlQuery q(d->Db());
+    if (!d->Prepare(q, QStringLiteral("SELECT l.lang FROM files f JOIN languages l ON l.file = "
+                                      "f.id WHERE f.path = ?")))
+        return false;
+    q.bindValue(0, CanonicalFile(file));
+    if (!d->Exec(q))
+        return false;
+    if (q.next())
+        language = q.value(0).toString();
+    return true;
+}
+
+bool PhraseDatabase::SetFileLanguage(const QString& file, const QString& language)
+{
+    if (!d->Ready())
+        return false;
+    Private::WriteTransaction t(*d);
+    if (!t.Begin())
+        return false;
+    const std::optional<qint64> id = d->FileId(CanonicalFile(file), !language.isEmpty());
+    if (!id)
+        return false;
+    if (*id == 0)
+        return t.Commit(); // no file, so no language to drop
+    QSqlQuery q(d->Db());
+    if (language.isEmpty()) {
+        if (!d->Prepare(q, QStringLiteral("DELETE FROM languages WHERE file = ?")))
+            return false;
+        q.bindValue(0, *id);
+    } else {
+        if (!d->Prepare(q, QStringLiteral("INSERT OR REPLACE INTO languages (file, lang) "
+                                          "VALUES (?, ?)")))
+            return false;
+        q.bindValue(0, *id);
+        q.bindValue(1, StoredLanguage(language));
+    }
     return d->Exec(q) && t.Commit();
 }
 
@@ -684,7 +753,16 @@ QList<Suggestion> PhraseDatabase::Suggest(const QString& text, const QString& so
     if (trigrams.isEmpty())
         return suggestions;
 
-    // How many originals hold each trigram; the rarest ones find the candidates cheapest.
+    // How many originals hold each trigram; the rarest ones find the candidates cheapest. The
+    // counts read before another connection wrote the memory may tell a trigram it has since
+    // added (above all one it did not hold at all) as absent: they are read anew.
+    const std::optional<QVariant> dataVersion = d->Value(QStringLiteral("PRAGMA data_version"));
+    if (!dataVersion)
+        return suggestions;
+    if (dataVersion->toLongLong() != d->dataVersion) {
+        d->trigramCounts.clear();
+        d->dataVersion = dataVersion->toLongLong();
+    }
     QSqlQuery count(d->Db());
     if (!d->Prepare(count, QStringLiteral("SELECT doc FROM temp.trigram_counts WHERE term = ?")))
         return suggestions;

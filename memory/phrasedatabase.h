@@ -8,6 +8,8 @@
 //  - Translation memory: pairs of original and translation, in Unicode, with their languages,
 //    the key and file they came from and when; looked up exactly and by similarity
 //    (suggestions), imported from and exported to TMX (tmx.h).
+//  - File languages: the language the translator named for a translation file whose name does
+//    not tell it, so that the question is asked once per file.
 //
 // Use:
 //     PhraseDatabase db;
@@ -115,6 +117,9 @@ public:
     QString Path() const;
     /// Why the last call failed, as a sentence for the user; empty after a call that succeeded.
     QString ErrorString() const;
+    /// Whether the last call failed only because another connection kept the database locked
+    /// for longer than BusyTimeout(): the same call may succeed later.
+    bool FailedBusy() const;
 
     /// How long a write waits for another program's write to end, in milliseconds (default
     /// 5000). Applies to the open connection and to later opens.
@@ -122,7 +127,8 @@ public:
     int BusyTimeout() const;
 
     /// The schema version this build writes and reads (PRAGMA user_version).
-    static constexpr int SchemaVersion = 1;
+    /// A database of an earlier version is upgraded as it is opened, keeping what it holds.
+    static constexpr int SchemaVersion = 2;
 
     // --- Review states. A translation file is named by its canonical path
     // (QFileInfo::canonicalFilePath), or its absolute clean path while it does not exist, so
@@ -134,6 +140,15 @@ public:
     bool SaveStates(const QString& file, const PhraseReviews& reviews);
     /// Drops the file's reviews (a file removed, or its translation started over).
     bool ForgetFile(const QString& file);
+
+    // --- The language of a translation file whose name does not tell it (languagecode.h), as
+    // the translator named it; the file is named as for the states.
+
+    /// The file's language into language, or empty when none was named for it.
+    bool FileLanguage(const QString& file, QString& language);
+    /// Keeps language (a code, normalized as the memory stores it) for the file; an empty one
+    /// forgets what was named.
+    bool SetFileLanguage(const QString& file, const QString& language);
 
     // --- Translation memory.
 

@@ -216,6 +216,74 @@ int TextSimilarity(QStringView a, QStringView b)
     return std::min(similarity, 99);
 }
 
+WordDiff DiffWords(QStringView before, QStringView after)
+{
+    const QList<QStringView> x = SimilarityWords(before);
+    const QList<QStringView> y = SimilarityWords(after);
+    // The words both begin and end with are kept; the table of common subsequences is made for
+    // what lies between.
+    qsizetype head = 0;
+    while (head < x.size() && head < y.size() && x[head] == y[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < x.size() - head && tail < y.size() - head &&
+           x[x.size() - 1 - tail] == y[y.size() - 1 - tail])
+        ++tail;
+    const qsizetype n = x.size() - head - tail;
+    const qsizetype m = y.size() - head - tail;
+    std::vector<bool> keptX(size_t(x.size()), true);
+    std::vector<bool> keptY(size_t(y.size()), true);
+    for (qsizetype i = 0; i < n; ++i)
+        keptX[size_t(head + i)] = false;
+    for (qsizetype j = 0; j < m; ++j)
+        keptY[size_t(head + j)] = false;
+    constexpr qsizetype MostWords = 1000;
+    if (n > 0 && m > 0 && n <= MostWords && m <= MostWords) {
+        // common[i][j]: the longest common subsequence of x's middle from i and y's from j.
+        const size_t width = size_t(m) + 1;
+        std::vector<quint16> common((size_t(n) + 1) * width, 0);
+        for (qsizetype i = n - 1; i >= 0; --i)
+            for (qsizetype j = m - 1; j >= 0; --j)
+                common[size_t(i) * width + size_t(j)] =
+                    x[head + i] == y[head + j]
+                        ? quint16(common[size_t(i + 1) * width + size_t(j + 1)] + 1)
+                        : std::max(common[size_t(i + 1) * width + size_t(j)],
+                                   common[size_t(i) * width + size_t(j + 1)]);
+        qsizetype i = 0, j = 0;
+        while (i < n && j < m) {
+            if (x[head + i] == y[head + j]) {
+                keptX[size_t(head + i++)] = true;
+                keptY[size_t(head + j++)] = true;
+            } else if (common[size_t(i + 1) * width + size_t(j)] >=
+                       common[size_t(i) * width + size_t(j + 1)]) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    const auto runs = [](QStringView text, const QList<QStringView>& words,
+                         const std::vector<bool>& kept) {
+        QList<WordRun> found;
+        bool open = false;
+        for (qsizetype k = 0; k < words.size(); ++k) {
+            if (kept[size_t(k)]) {
+                open = false;
+                continue;
+            }
+            const qsizetype start = words[k].data() - text.data();
+            const qsizetype end = start + words[k].size();
+            if (open)
+                found.last().length = end - found.last().start;
+            else
+                found.append({start, end - start});
+            open = true;
+        }
+        return found;
+    };
+    return {runs(before, x, keptX), runs(after, y, keptY)};
+}
+
 QList<QString> TextTrigrams(QStringView text, qsizetype limit)
 {
     const QList<uint> chars = text.toUcs4();

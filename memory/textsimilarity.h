@@ -19,6 +19,27 @@ QList<QString> PlaceholdersAndTags(QStringView text);
 /// score at most 99, so 100 means the very same text.
 int TextSimilarity(QStringView a, QStringView b);
 
+/// A run of words in a text: where its first word begins and its last one ends.
+struct WordRun
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool operator==(const WordRun&) const = default;
+};
+
+/// The words (SimilarityWords) one text has and another lacks, both ways: what a change of an
+/// original removed and what it put in, for showing the change to a translator.
+struct WordDiff
+{
+    QList<WordRun> removed;  ///< in before, in order; neighbouring words in one run
+    QList<WordRun> inserted; ///< in after, likewise
+};
+
+/// The fewest words removed from before and inserted into after that turn one into the other.
+/// Where the words that differ are very many (more than a thousand either side of the words
+/// both texts begin and end with), all of those are counted as changed.
+WordDiff DiffWords(QStringView before, QStringView after);
+
 /// The distinct trigrams (three characters, lower-cased) of text as SQLite's trigram tokenizer
 /// indexes it; at most limit, taken evenly over a longer text.
 QList<QString> TextTrigrams(QStringView text, qsizetype limit = 64);

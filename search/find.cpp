@@ -38,7 +38,7 @@ TFindForm::TFindForm(QWidget* parent)
 {
     const FormScale px(this);
     setWindowTitle(QStringLiteral("Find..."));
-    setFixedSize(px(QSize(412, 161)));
+    setFixedSize(px(QSize(412, 185)));
     setFont(FormFont(8));
 
     m_findLabel = new QLabel(QStringLiteral("Text to find:"), this);
@@ -80,6 +80,8 @@ TFindForm::TFindForm(QWidget* parent)
     m_registryBox = OptionBox("RegistryBox", "Case sensitive", false, px(8, 104, 393, 17), this);
     m_maskOrdBox = OptionBox("MaskOrdBox", "Use '*' and '?' symbols as ordinary characters", false,
                              px(8, 128, 393, 17), this);
+    m_upBox = OptionBox("UpBox", "", false, px(8, 152, 393, 17), this);
+    m_upBox->setText(tr("Search &up"));
 
     setTabOrder(m_findEdit, m_findButton);
     setTabOrder(m_findButton, m_closeButton);
@@ -87,6 +89,7 @@ TFindForm::TFindForm(QWidget* parent)
     setTabOrder(m_originalBox, m_translatedBox);
     setTabOrder(m_translatedBox, m_registryBox);
     setTabOrder(m_registryBox, m_maskOrdBox);
+    setTabOrder(m_maskOrdBox, m_upBox);
 
     connect(m_findEdit, &QLineEdit::textChanged, this, [this] {
         FindNextActionUpdate();
@@ -121,6 +124,11 @@ bool TFindForm::CaseSensitive() const
 bool TFindForm::MasksAsOrdinary() const
 {
     return m_maskOrdBox->isChecked();
+}
+
+bool TFindForm::SearchUp() const
+{
+    return m_upBox->isChecked();
 }
 
 bool TFindForm::HasSearchText() const

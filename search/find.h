@@ -10,7 +10,7 @@ class QPushButton;
 /// The text as the enable rules see it: every character up to U+0020 taken from both ends.
 QString TrimControls(const QString& text);
 
-/// The find dialog: the search text and four options. It is made once and only hidden between
+/// The find dialog: the search text and five options. It is made once and only hidden between
 /// uses, so what was typed and ticked last is there for the next search and for "Find again".
 /// exec() ends with Accepted from "Find" and with Rejected from "Close", Esc or the close box.
 class TFindForm : public QDialog
@@ -26,6 +26,8 @@ public:
     bool CaseSensitive() const;
     /// '*' and '?' are ordinary characters, never a mask.
     bool MasksAsOrdinary() const;
+    /// Search towards the first row; Find again goes the same way.
+    bool SearchUp() const;
     /// The search text holds more than blanks and control characters, so it can be searched.
     bool HasSearchText() const;
 
@@ -38,6 +40,7 @@ public:
     QCheckBox* TranslatedBox() const { return m_translatedBox; }
     QCheckBox* RegistryBox() const { return m_registryBox; }
     QCheckBox* MaskOrdBox() const { return m_maskOrdBox; }
+    QCheckBox* UpBox() const { return m_upBox; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,4 +63,5 @@ private:
     QCheckBox* m_translatedBox;
     QCheckBox* m_registryBox;
     QCheckBox* m_maskOrdBox;
+    QCheckBox* m_upBox;
 };

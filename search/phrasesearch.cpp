@@ -7,6 +7,8 @@
 #include <QByteArrayMatcher>
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -42,8 +44,22 @@ Folded FoldedContains(QByteArrayView text, QByteArrayView pattern,
 
 } // namespace
 
-std::optional<int> FindPhrase(const PhraseDocument& doc, int from, const SearchRequest& request,
-                              const TextCodec& codec, const std::vector<int>* shown)
+namespace {
+
+// A run of positions to test: from `first` on, `step` at a time, while `first` stays before
+// `end` in that direction.
+struct ScanRange
+{
+    int first;
+    int end;
+    int step;
+};
+
+// The first position of the ranges, taken in order, whose phrase matches, and the range it was
+// in; one matcher serves them all, so a mask is compiled once.
+std::optional<std::pair<int, size_t>>
+ScanPhrases(const PhraseDocument& doc, const SearchRequest& request, const TextCodec& codec,
+            const std::vector<int>* shown, std::initializer_list<ScanRange> ranges)
 {
     const bool fold = !request.caseSensitive;
     const QByteArray pattern = fold ? codec.UpperCase(request.pattern) : request.pattern;
@@ -96,16 +112,50 @@ std::optional<int> FindPhrase(const PhraseDocument& doc, int from, const SearchR
     };
 
     BorrowedPhraseTexts texts; // refilled for every phrase, its storage reused
-    const int count = shown ? int(shown->size()) : doc.PhraseCount();
-    for (int at = std::max(from, 0); at < count; ++at) {
-        const int i = shown ? (*shown)[size_t(at)] : at;
-        doc.BorrowPhraseTexts(i, texts, request.inOriginal, request.inTranslated);
-        if (request.inOriginal && matches(texts.column))
-            return at;
-        if (request.inTranslated && matches(texts.translation))
-            return at;
+    size_t which = 0;
+    for (const ScanRange& range : ranges) {
+        for (int at = range.first; range.step > 0 ? at < range.end : at > range.end;
+             at += range.step) {
+            const int i = shown ? (*shown)[size_t(at)] : at;
+            doc.BorrowPhraseTexts(i, texts, request.inOriginal, request.inTranslated);
+            if ((request.inOriginal && matches(texts.column)) ||
+                (request.inTranslated && matches(texts.translation)))
+                return std::pair(at, which);
+        }
+        ++which;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> FindPhrase(const PhraseDocument& doc, int from, const SearchRequest& request,
+                              const TextCodec& codec, const std::vector<int>* shown)
+{
+    const int count = shown ? int(shown->size()) : doc.PhraseCount();
+    const std::optional<std::pair<int, size_t>> found =
+        request.up ? ScanPhrases(doc, request, codec, shown, {{std::min(from, count - 1), -1, -1}})
+                   : ScanPhrases(doc, request, codec, shown, {{std::max(from, 0), count, 1}});
+    if (!found)
+        return std::nullopt;
+    return found->first;
+}
+
+std::optional<FoundPhrase> FindPhraseWrapping(const PhraseDocument& doc, int from,
+                                              const SearchRequest& request, const TextCodec& codec,
+                                              const std::vector<int>* shown)
+{
+    const int count = shown ? int(shown->size()) : doc.PhraseCount();
+    from = std::clamp(from, -1, count);
+    // Past the end the scan goes on from the other end, up to the position it began at.
+    const std::optional<std::pair<int, size_t>> found =
+        request.up ? ScanPhrases(doc, request, codec, shown,
+                                 {{std::min(from, count - 1), -1, -1}, {count - 1, from, -1}})
+                   : ScanPhrases(doc, request, codec, shown,
+                                 {{std::max(from, 0), count, 1}, {0, from, 1}});
+    if (!found)
+        return std::nullopt;
+    return FoundPhrase{found->first, found->second > 0};
 }
 
 std::optional<int> FindNextState(const PhraseDocument& doc, int current, TranslationState state,

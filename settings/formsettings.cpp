@@ -2,6 +2,8 @@
 #include "regformat.h"
 #include "registry.h"
 
+#include <algorithm>
+
 namespace {
 
 // The recent files, an optional value: stores of earlier versions and of users who never opened
@@ -12,6 +14,8 @@ const QString RecentFilesName = QStringLiteral("RecentFiles");
 const QString DetailsVisibleName = QStringLiteral("DetailsVisible");
 const QString DetailsHeightName = QStringLiteral("DetailsHeight");
 const QString SkippedChecksName = QStringLiteral("SkippedChecks");
+// The translation memory's related language, an optional value: written once one was named.
+const QString RelatedLanguageName = QStringLiteral("RelatedLanguage");
 // The translation's own layout for saved files, an optional value beside KeepLayout (which
 // earlier versions read as the only choice of layout).
 const QString TranslationLayoutName = QStringLiteral("TranslationLayout");
@@ -56,6 +60,7 @@ void ReadOnlyUsedValues()
                                                                  DetailsVisibleName,
                                                                  DetailsHeightName,
                                                                  SkippedChecksName,
+                                                                 RelatedLanguageName,
                                                                  QStringLiteral("Encoding")});
         return true;
     }();
@@ -63,6 +68,36 @@ void ReadOnlyUsedValues()
 }
 
 } // namespace
+
+QRect FitWindowBounds(const QRect& outer, const QList<QRect>& areas, const QRect& primary)
+{
+    QRect best = primary;
+    qint64 bestArea = 0;
+    for (const QRect& area : areas) {
+        const QRect common = area & outer;
+        const qint64 size = qint64(common.width()) * common.height();
+        if (size > bestArea) {
+            best = area;
+            bestArea = size;
+        }
+    }
+    if (best.isEmpty())
+        return outer;
+    QRect fitted(outer.topLeft(), outer.size().boundedTo(best.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), best.left(), best.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), best.top(), best.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
+QRect FirstStartBounds(const QRect& available, const QSize& minimum)
+{
+    const QSize size = QSize(available.width() * 7 / 10, available.height() * 7 / 10)
+                           .expandedTo(minimum)
+                           .boundedTo(available.size());
+    QRect bounds(QPoint(), size);
+    bounds.moveCenter(available.center());
+    return bounds;
+}
 
 void LoadFormSettings(SettingsTarget& target)
 {
@@ -123,6 +158,8 @@ void LoadFormSettings(SettingsTarget& target)
         target.SetDetailsVisible(registry.ReadBool(DetailsVisibleName));
     if (registry.ValueExists(SkippedChecksName))
         target.SetSkippedChecks(QString::fromUtf8(registry.ReadString(SkippedChecksName)));
+    if (registry.ValueExists(RelatedLanguageName))
+        target.SetRelatedLanguage(QString::fromUtf8(registry.ReadString(RelatedLanguageName)));
 
     // An "Encoding" value, stored by earlier versions, is not read: a chosen encoding holds for
     // its document only, and every file opened later is detected afresh.
@@ -174,4 +211,8 @@ void SaveFormSettings(const SettingsTarget& target)
     const QString skipped = target.SkippedChecks();
     if (!skipped.isEmpty() || registry.ValueExists(SkippedChecksName))
         registry.WriteString(SkippedChecksName, skipped.toUtf8());
+    // And once a related language was ever named; taken away again, it is stored empty.
+    const QString related = target.RelatedLanguage();
+    if (!related.isEmpty() || registry.ValueExists(RelatedLanguageName))
+        registry.WriteString(RelatedLanguageName, related.toUtf8());
 }

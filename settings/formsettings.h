@@ -3,6 +3,7 @@
 #include "recentfilelist.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -58,7 +59,22 @@ public:
     /// the value leave every check on.
     virtual QString SkippedChecks() const { return {}; }
     virtual void SetSkippedChecks(const QString& names) { Q_UNUSED(names); }
+
+    /// The language whose translations the memory offers when the translation's own language
+    /// has none, as a code; empty for none. Stores without the value leave it as it is.
+    virtual QString RelatedLanguage() const { return {}; }
+    virtual void SetRelatedLanguage(const QString& code) { Q_UNUSED(code); }
 };
+
+/// Where stored outer bounds come back: inside the available area (`areas`, one per screen) of
+/// the screen they overlap most, moved there and shrunk where larger, so the title bar and the
+/// status line are in sight; bounds on no screen (one since removed) go into `primary`. Bounds
+/// that fit stay as they are.
+QRect FitWindowBounds(const QRect& outer, const QList<QRect>& areas, const QRect& primary);
+
+/// The window's bounds on a first start, with nothing stored: 70 % of the available area's
+/// width and height, but at least `minimum` (the area permitting), centred in it.
+QRect FirstStartBounds(const QRect& available, const QSize& minimum);
 
 /// Reads the stored settings and applies each one as soon as it is read. Nothing is applied when
 /// the key does not exist. A value that cannot be read throws ERegistryException, with every

@@ -6,7 +6,9 @@
 #include <QUrl>
 
 /// Plays the user: answers every question from a script queued by the test and records what
-/// the program showed. A question the script did not expect fails the test loudly.
+/// the program showed. A question the script did not expect fails the test loudly, except the
+/// language of a translation file its name does not tell: unscripted, the user cancels it, which
+/// leaves the translation memory off for that file and everything else as it was.
 class ScriptedSeam : public DialogSeam
 {
 public:
@@ -14,6 +16,7 @@ public:
     QQueue<Answer> confirms;              // answers to the unsaved-changes question
     QQueue<bool> asks;                    // answers to the warnings that ask Yes or No
     QQueue<std::optional<std::pair<QFont, QColor>>> fonts;
+    QQueue<std::optional<QString>> languages; // answers to the language questions
 
     QList<FileChooserOptions> choosersShown; // each chooser as it was shown
     QStringList confirmTexts;
@@ -21,6 +24,7 @@ public:
     QStringList errors;
     QStringList notices;
     QList<QUrl> urls;
+    QList<LanguageQuestion> languageQuestions;
     int unexpected = 0;
 
     std::optional<QString> ChooseFile(FileChooserOptions& options) override
@@ -59,6 +63,13 @@ public:
             return std::nullopt;
         }
         return fonts.dequeue();
+    }
+    std::optional<QString> ChooseLanguage(const LanguageQuestion& question) override
+    {
+        languageQuestions << question;
+        if (languages.isEmpty())
+            return std::nullopt;
+        return languages.dequeue();
     }
     void OpenUrl(const QUrl& url) override { urls << url; }
 };

@@ -15,10 +15,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -83,6 +85,7 @@ private slots:
     void init();
     void cleanup();
     void firstRunUsesDesignedState();
+    void firstRunOpensCentredOnTheScreen();
     void roundTrip();
     void maximisedWindowReopensNormalWithItsBounds();
     void storedBoundsComeBackOnScreen_data();
@@ -139,6 +142,26 @@ void TestMainSettings::firstRunUsesDesignedState()
           "FontChar", "FontColor", "FontPitch", "FontSize", "FontStyleBold", "FontStyleItalic",
           "FontStyleUnder", "FontStyleStrike"})
         QVERIFY2(text.contains(QByteArray("\"") + name + "\"="), name);
+}
+
+void TestMainSettings::firstRunOpensCentredOnTheScreen()
+{
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect outer = form->frameGeometry();
+    QVERIFY2(a.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                               .arg(outer.x())
+                                               .arg(outer.y())
+                                               .arg(outer.width())
+                                               .arg(outer.height())));
+    QVERIFY(form->width() >= a.width() * 7 / 10);
+    QVERIFY(form->height() >= a.height() * 7 / 10);
+    QVERIFY(std::abs(outer.center().x() - a.center().x()) <= 4);
+    QVERIFY(std::abs(outer.center().y() - a.center().y()) <= 4);
+    // The status line is inside the window, not cut off below it.
+    QVERIFY(form->rect().contains(form->statusBar()->geometry()));
 }
 
 void TestMainSettings::roundTrip()
@@ -313,6 +336,8 @@ void TestMainSettings::storedBoundsComeBackOnScreen_data()
         << QRect(a.right() + 1 - 300, a.bottom() + 1 - 200, 300, 200);
     QTest::newRow("left of and above every screen")
         << QRect(a.left() - 5000, a.top() - 3000, 300, 200) << QRect(a.topLeft(), QSize(300, 200));
+    QTest::newRow("title bar above the top")
+        << QRect(a.left() - 1, a.top() - 10, 300, 200) << QRect(a.topLeft(), QSize(300, 200));
     QTest::newRow("half over the right edge") << QRect(a.right() - 150, a.top() + 10, 300, 200)
                                               << QRect(a.right() + 1 - 300, a.top() + 10, 300, 200);
     QTest::newRow("larger than the screen: maximised elsewhere")

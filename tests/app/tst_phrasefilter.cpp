@@ -130,7 +130,7 @@ void TestPhraseFilter::viewMenuAndToolBar()
     QStringList menus;
     for (QAction* a : m_form->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"&File", "Edit", "&View", "Options", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "Edit", "&View", "&Options", "&Help"}));
     QMenu* view = m_form->menuBar()->actions().at(2)->menu();
     // The filters first, in their group's order; the details pane's entries follow them.
     const QList<QAction*> filters = m_form->FilterGroup()->actions();
@@ -241,8 +241,8 @@ void TestPhraseFilter::findWithinFilter_data()
                                                     << "eta" << 1 << false << 1;
     QTest::newRow("again: the next row shown") << "FilterNeedsWorkAction"
                                                << "eta" << 1 << true << 5;
-    QTest::newRow("again from the last row: no wrap") << "FilterNeedsWorkAction"
-                                                      << "eta" << 5 << true << -1;
+    QTest::newRow("again from the last row: on from the first shown") << "FilterNeedsWorkAction"
+                                                                      << "eta" << 5 << true << 1;
     QTest::newRow("mask among translated") << "FilterTranslatedAction"
                                            << "*!" << 0 << false << 3;
     QTest::newRow("all: every phrase") << "FilterAllAction"

@@ -17,8 +17,11 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -64,7 +67,7 @@ private slots:
     void modelIsConsistent();
     void cellTexts();
     void typingStoresEveryKeystroke();
-    void escapePutsBackTextButKeepsState();
+    void escapePutsBackTextAndState();
     void escapeAfterMenuPutsBackTextFromThen();
     void keyColumnNeverStores_data();
     void keyColumnNeverStores();
@@ -89,6 +92,8 @@ private slots:
     void tabKeepsFocusAndCell_data();
     void tabKeepsFocusAndCell();
     void gridIsTheOnlyFocusTaker();
+    void menuBarByKeyboard_data();
+    void menuBarByKeyboard();
     void fontChooser();
 
 private:
@@ -178,7 +183,7 @@ void TestPhraseGrid::typingStoresEveryKeystroke()
     QCOMPARE(doc.PhraseTranslation(2), QByteArray());
 }
 
-void TestPhraseGrid::escapePutsBackTextButKeepsState()
+void TestPhraseGrid::escapePutsBackTextAndState()
 {
     PhraseDocument& doc = m_form->Document();
     Grid()->setCurrentIndex(Cell(1, 2)); // _BYE, untranslated
@@ -192,8 +197,8 @@ void TestPhraseGrid::escapePutsBackTextButKeepsState()
     PressKey(Grid(), Qt::Key_Escape);
     QVERIFY(!Grid()->IsEditing());
     QCOMPARE(doc.PhraseTranslation(1), QByteArray("Bye"));
-    QCOMPARE(doc.PhraseState(1), TranslationState::tsTranslated);
-    QVERIFY(doc.Modified());
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsUntranslated);
+    QVERIFY(!doc.Modified());
     QCOMPARE(Grid()->SavedEditText(), QByteArray("Bye"));
 }
 
@@ -701,6 +706,47 @@ void TestPhraseGrid::gridIsTheOnlyFocusTaker()
             takers << QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName());
     }
     QVERIFY2(takers.isEmpty(), qPrintable(takers.join(", ")));
+}
+
+void TestPhraseGrid::menuBarByKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("menu"); // the top-level menu that opens, access key taken away
+    QTest::newRow("F10 from the grid")
+        << int(Qt::Key_F10) << int(Qt::NoModifier) << false << "File";
+    QTest::newRow("F10 while a cell is edited")
+        << int(Qt::Key_F10) << int(Qt::NoModifier) << true << "File";
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << false << "Options";
+}
+
+void TestPhraseGrid::menuBarByKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, editing);
+    QFETCH(QString, menu);
+    // No two top-level menus share an access key, or one of them could never be reached by it.
+    QSet<QKeySequence> keys;
+    for (const QAction* a : m_form->menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+        QVERIFY2(mnemonic.isEmpty() || !keys.contains(mnemonic), qPrintable(a->text()));
+        keys.insert(mnemonic);
+    }
+
+    Grid()->setCurrentIndex(Cell(1, 2));
+    if (editing) {
+        TypeKeys(Grid(), "Au");
+        QVERIFY(Grid()->IsEditing());
+    }
+    PressKey(Grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QAction* active = m_form->menuBar()->activeAction();
+    QVERIFY(active);
+    QCOMPARE(active->text().remove(QLatin1Char('&')), menu);
+    QTRY_VERIFY(active->menu()->isVisible());
+    active->menu()->close();
+    m_form->menuBar()->setActiveAction(nullptr);
 }
 
 void TestPhraseGrid::fontChooser()

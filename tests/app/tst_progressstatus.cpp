@@ -36,6 +36,7 @@ private slots:
     void progressText_data();
     void progressText();
     void followsTheDocument();
+    void bothStatusTextsAgreeAfterEdits();
 
 private:
     QString Text() { return m_form->Progress()->Label()->text(); }
@@ -113,22 +114,45 @@ void TestProgressStatus::followsTheDocument()
     QVERIFY(mark->isVisible());
     QVERIFY(!mark->toolTip().isEmpty());
     TypeKeys(grid, "a");
-    PressKey(grid, Qt::Key_Escape); // the text goes back; the state, and so the count, stays
-    QCOMPARE(Text(), QString("2 of 4 translated (50 %)"));
+    PressKey(grid, Qt::Key_Escape); // the text and its state go back, and so does the count
+    QCOMPARE(Text(), QString("1 of 4 translated (25 %)"));
+    QVERIFY(mark->isHidden());
     PressKey(grid, Qt::Key_Down);
     TypeKeys(grid, "D");
-    QCOMPARE(Text(), QString("3 of 4 translated (75 %)"));
+    QCOMPARE(Text(), QString("2 of 4 translated (50 %)"));
 
     m_seam->files.enqueue(m_dir->filePath("saved.php"));
     m_form->FileSaveAsAction()->trigger();
     QVERIFY(mark->isHidden());
-    QCOMPARE(Text(), QString("3 of 4 translated (75 %)"));
+    QCOMPARE(Text(), QString("2 of 4 translated (50 %)"));
 
     // New, cancelled at the chooser: no document, no progress.
     m_seam->files.enqueue(std::nullopt);
     m_form->FileNewAction()->trigger();
     QVERIFY(!m_form->Document().IsDocumentLoaded());
     QVERIFY(progress->isHidden());
+}
+
+// The merge's summary on the left and the progress on the right count the same phrases after
+// every edit, undo included.
+void TestProgressStatus::bothStatusTextsAgreeAfterEdits()
+{
+    m_seam->files.enqueue(WriteFixture(*m_dir, "lang-english.php", Template));
+    m_seam->files.enqueue(WriteFixture(*m_dir, "lang-french.php", Translation));
+    m_form->FileOpenAction()->trigger();
+    QLabel* summary = m_form->StatusLabel();
+    QCOMPARE(summary->text(), QString("Phrases: 4, Untranslated: 1, Missing: 2"));
+
+    PhraseGrid* grid = m_form->DrawGrid();
+    grid->setCurrentIndex(m_form->Model()->index(2, PhraseTableModel::ColumnTranslated));
+    TypeKeys(grid, "Gamma-fr");
+    PressKey(grid, Qt::Key_Return);
+    QCOMPARE(Text(), QString("2 of 4 translated (50 %)"));
+    QTRY_COMPARE(summary->text(), QString("Phrases: 4, Untranslated: 1, Missing: 1"));
+
+    m_form->EditUndoAction()->trigger();
+    QCOMPARE(Text(), QString("1 of 4 translated (25 %)"));
+    QTRY_COMPARE(summary->text(), QString("Phrases: 4, Untranslated: 1, Missing: 2"));
 }
 
 QUILLMAR_GUI_TEST_MAIN(TestProgressStatus)

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +22,8 @@ private slots:
     void init();
     void cleanup();
     void findStartsAtCurrentRowAgainBelow();
+    void findWrapsAround_data();
+    void findWrapsAround();
     void findOptions_data();
     void findOptions();
     void invalidMaskShowsErrorAndStays();
@@ -98,9 +101,64 @@ void TestSearchCommands::findStartsAtCurrentRowAgainBelow()
     m_form->EditAgainAction()->trigger();
     QCOMPARE(Row(), 1);
     GoTo(4);
-    m_form->EditAgainAction()->trigger(); // from the last row: never wraps
-    QCOMPARE(Row(), 4);
-    QCOMPARE(m_seam->notices, QStringList{"Text not found"});
+    m_form->EditAgainAction()->trigger(); // from the last row: on from the top
+    QCOMPARE(Row(), 0);
+    QCOMPARE(m_form->statusBar()->currentMessage(), QString("Search continued from the top"));
+    m_form->EditAgainAction()->trigger(); // the next match below: the message goes
+    QCOMPARE(Row(), 1);
+    QVERIFY(m_form->statusBar()->currentMessage().isEmpty());
+    QVERIFY(m_seam->notices.isEmpty());
+}
+
+void TestSearchCommands::findWrapsAround_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("again");
+    QTest::addColumn<int>("row");         // where the cell is afterwards
+    QTest::addColumn<QString>("message"); // the status line's
+    QTest::addColumn<bool>("notFound");
+    // "stars" is only in row 2's text.
+    const QString top = QStringLiteral("Search continued from the top");
+    const QString bottom = QStringLiteral("Search continued from the bottom");
+    QTest::newRow("down from a row after the only match")
+        << "stars" << 3 << false << false << 2 << top << false;
+    QTest::newRow("down again from the last row")
+        << "stars" << 4 << false << true << 2 << top << false;
+    QTest::newRow("down to a match ahead") << "stars" << 0 << false << true << 2 << "" << false;
+    QTest::newRow("up from a row before the only match")
+        << "stars" << 1 << true << false << 2 << bottom << false;
+    QTest::newRow("up again from the first row")
+        << "stars" << 0 << true << true << 2 << bottom << false;
+    QTest::newRow("up to a match behind") << "stars" << 4 << true << true << 2 << "" << false;
+    QTest::newRow("find: the current row itself")
+        << "stars" << 2 << false << false << 2 << "" << false;
+    QTest::newRow("again down: the only match is the current row")
+        << "stars" << 2 << false << true << 2 << top << false;
+    QTest::newRow("again up: the only match is the current row")
+        << "stars" << 2 << true << true << 2 << bottom << false;
+    QTest::newRow("no match down") << "nowhere" << 3 << false << true << 3 << "" << true;
+    QTest::newRow("no match up") << "nowhere" << 1 << true << false << 1 << "" << true;
+}
+
+void TestSearchCommands::findWrapsAround()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(bool, up);
+    QFETCH(bool, again);
+    QFETCH(int, row);
+    QFETCH(QString, message);
+    QFETCH(bool, notFound);
+    Open(Template, Translation);
+    GoTo(start);
+    m_form->FindForm()->UpBox()->setChecked(up);
+    m_form->FindForm()->FindEdit()->setText(text);
+    m_form->FindText(again);
+    QCOMPARE(Row(), row);
+    QCOMPARE(m_form->statusBar()->currentMessage(), message);
+    QCOMPARE(m_seam->notices, notFound ? QStringList{"Text not found"} : QStringList());
 }
 
 void TestSearchCommands::findOptions_data()
@@ -170,13 +228,11 @@ void TestSearchCommands::caseFoldingBeyondAscii()
     GoTo(1);
     m_form->FindForm()->FindEdit()->setText(QString::fromUtf8("ПРИВЕТ"));
     m_form->FindText(false);
-    QCOMPARE(m_seam->notices, QStringList{"Text not found"}); // never wraps to row 0
-    GoTo(0);
-    m_form->FindText(false);
-    QCOMPARE(Row(), 0);
+    QCOMPARE(Row(), 0); // on from the top
+    QVERIFY(m_seam->notices.isEmpty());
     m_form->FindForm()->RegistryBox()->setChecked(true);
     m_form->FindText(false);
-    QCOMPARE(m_seam->notices.size(), 2);
+    QCOMPARE(m_seam->notices, QStringList{"Text not found"});
 }
 
 void TestSearchCommands::dialogKeepsContentsWhenClosed()

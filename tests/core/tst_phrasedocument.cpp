@@ -2,6 +2,7 @@
 #include "errors.h"
 #include "phrasedocument.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,7 @@ private slots:
     void merge();
     void mergeFailureKeepsChosenName();
     void manyMergesAndEdits();
+    void statusTextFollowsCountsOncePerTurn();
     void lineLongerThanSixteenMegabytes();
     void arrayEntryKeys_data();
     void arrayEntryKeys();
@@ -288,6 +290,38 @@ void TestPhraseDocument::merge()
     QCOMPARE(statusSpy.count(), 1);
     QVERIFY(!doc.Modified());
     CheckInvariants(doc);
+}
+
+// The merge's summary follows later edits, but formats once per event-loop turn however many
+// phrases changed in it; a document without a merged translation shows none.
+void TestPhraseDocument::statusTextFollowsCountsOncePerTurn()
+{
+    const QByteArray templ = Lines(
+        {"define(\"_A\",\"Hello\");", "define(\"_B\",\"World\");", "define(\"_C\",\"Bye\");"});
+    PhraseDocument templateOnly;
+    templateOnly.LoadTemplateData(templ);
+    QVERIFY(templateOnly.CommitTranslation(0, "Salut"));
+    QCoreApplication::processEvents();
+    QVERIFY(templateOnly.StatusText().isEmpty());
+
+    PhraseDocument doc;
+    doc.LoadTemplateData(templ);
+    QSignalSpy statusSpy(&doc, &PhraseDocument::StatusTextChanged);
+    doc.MergeTranslationData("define(\"_A\",\"Salut\");\n");
+    QCOMPARE(doc.StatusText(), QString("Phrases: 3, Untranslated: 0, Missing: 2"));
+    QVERIFY(doc.CommitTranslation(1, "Monde"));
+    QVERIFY(doc.CommitTranslation(2, "Au revoir"));
+    QVERIFY(doc.SetPhraseState(2, TranslationState::tsNeedsReview));
+    QCOMPARE(statusSpy.count(), 1); // the merge's own, nothing per phrase
+    QCoreApplication::processEvents();
+    QCOMPARE(statusSpy.count(), 2);
+    QCOMPARE(doc.StatusText(), QString("Phrases: 3, Untranslated: 0, Missing: 0"));
+
+    // A refresh queued before the document is emptied leaves it empty.
+    QVERIFY(doc.CommitTranslation(0, "Bonjour"));
+    doc.ClearDocument();
+    QCoreApplication::processEvents();
+    QVERIFY(doc.StatusText().isEmpty());
 }
 
 // Each merged file stays readable while a translation comes from it, however many were merged,

@@ -20,5 +20,6 @@ public:
     {
         return std::nullopt;
     }
+    std::optional<QString> ChooseLanguage(const LanguageQuestion&) override { return std::nullopt; }
     void OpenUrl(const QUrl& url) override { openedUrls << url; }
 };

@@ -47,7 +47,7 @@ void TestFindForm::firstOpening()
     QCOMPARE(at, px(QPoint(320, 157)));
     const QList<QWidget*> expected{form.FindEdit(),    form.FindButton(),    form.CloseButton(),
                                    form.OriginalBox(), form.TranslatedBox(), form.RegistryBox(),
-                                   form.MaskOrdBox()};
+                                   form.MaskOrdBox(),  form.UpBox()};
     QCOMPARE(tabOrder, expected);
     QVERIFY(isDefault);
     QCOMPARE(form.FindButton()->text(), QStringLiteral("Find"));

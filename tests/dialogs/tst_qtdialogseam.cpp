@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -65,6 +68,7 @@ const QVector<std::pair<QString, QString>> TemplateFilters{
 Q_DECLARE_METATYPE(FileChooserOptions::Kind)
 Q_DECLARE_METATYPE(DialogSeam::Answer)
 Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestQtDialogSeam : public QObject
 {
@@ -82,6 +86,8 @@ private slots:
     void errorAndNotice();
     void chooseFont_data();
     void chooseFont();
+    void chooseLanguage_data();
+    void chooseLanguage();
 
 private:
     QWidget m_main; // off the screen's centre, so "centred on the screen" means something
@@ -415,6 +421,71 @@ void TestQtDialogSeam::chooseFont()
     QVERIFY(!chosen.italic());
     QCOMPARE(chosen.pointSize(), 11);
     QCOMPARE(result->second, returned);
+}
+
+void TestQtDialogSeam::chooseLanguage_data()
+{
+    // typed: put into the list's line, null to leave the preset; cancel: Esc instead of OK.
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<bool>("allowNone");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::newRow("preset taken") << "fr" << false << QString() << false
+                                  << std::optional<QString>(u"fr"_s);
+    QTest::newRow("name typed in another case")
+        << "" << false << "german" << false << std::optional<QString>(u"de"_s);
+    QTest::newRow("entry typed") << "" << false << "Spanish (es)" << false
+                                 << std::optional<QString>(u"es"_s);
+    QTest::newRow("code typed with its region, as typed")
+        << "fr" << false << " fr_CA " << false << std::optional<QString>(u"fr_CA"_s);
+    QTest::newRow("none where it may be")
+        << "es" << true << "(none)" << false << std::optional<QString>(QString());
+    QTest::newRow("cancelled") << "fr" << false << "german" << true << std::optional<QString>();
+}
+
+void TestQtDialogSeam::chooseLanguage()
+{
+    QFETCH(QString, preset);
+    QFETCH(bool, allowNone);
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(std::optional<QString>, answer);
+
+    QtDialogSeam seam(&m_main);
+    QString title, text, shownPreset;
+    QWidget* buddy = nullptr;
+    QComboBox* list = nullptr;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        list = dialog->findChild<QComboBox*>(QStringLiteral("LanguageBox"));
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == QLatin1String("&Language:"))
+                buddy = label->buddy();
+            else
+                text = label->text();
+        if (!list)
+            return;
+        shownPreset = list->currentText();
+        if (!typed.isNull())
+            list->setEditText(typed);
+        if (cancel)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const LanguageQuestion question{u"Language of the translation"_s, u"Which language?"_s,
+                                    u"&Language:"_s, preset, allowNone};
+    QCOMPARE(seam.ChooseLanguage(question), answer);
+    QCOMPARE(title, question.title);
+    QCOMPARE(text, question.text);
+    QVERIFY(list);
+    QCOMPARE(buddy, list);
+    if (preset == QLatin1String("fr"))
+        QCOMPARE(shownPreset, u"French (fr)"_s);
 }
 
 QTEST_MAIN(TestQtDialogSeam)

@@ -427,6 +427,71 @@ private slots:
         QVERIFY2(workerError.isEmpty(), qPrintable(workerError));
     }
 
+    // The lookup's object read the memory before another object (the writer's thread) added to
+    // it: what was added since is suggested all the same, also by trigrams it had found in no
+    // original before.
+    void suggestsWhatAnotherConnectionAddedSince()
+    {
+        QTemporaryDir dir;
+        OPEN_DATABASE(writer, dir);
+        PhraseDatabase reader;
+        QVERIFY(reader.Open(dir.filePath(u"phrases.sqlite"_s)));
+        QVERIFY(reader.Suggest(u"Delete the selected files"_s, u"en"_s, u"fr"_s).isEmpty());
+        QVERIFY(reader.ErrorString().isEmpty());
+        QVERIFY(writer.AddSegments(ShopMemory()));
+        const QStringList found =
+            Targets(reader.Suggest(u"Delete the selected files"_s, u"en"_s, u"fr"_s));
+        QCOMPARE(found.value(0), u"Supprimer les éléments sélectionnés 75"_s);
+        QCOMPARE(found.size(), 2);
+    }
+
+    // A database of the first schema (states and memory, no file languages), as that version
+    // left it: opened, it is brought up to this one with all it held.
+    void upgradesVersionOne()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"phrases.sqlite"_s);
+        QVERIFY(QFile::copy(QStringLiteral(QUILLMAR_TEST_DATA "/memory/phrases-v1.sqlite"), path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        const QString french = u"/srv/forum/lang/lang-french.php"_s;
+        {
+            OPEN_DATABASE(db, dir);
+            PhraseReviews reviews;
+            QVERIFY(db.LoadStates(french, reviews));
+            QCOMPARE(reviews.size(), 2);
+            QCOMPARE(reviews.value("_PASSWORD"),
+                     (PhraseReview{ReviewState::rsTranslated, "Password"}));
+            QCOMPARE(reviews.value("_EMAIL"), (PhraseReview{ReviewState::rsNeedsReview, "E-mail"}));
+            const QList<Suggestion> found = db.Suggest(u"Password"_s, u"en"_s, u"fr"_s);
+            QCOMPARE(Targets(found), QStringList{u"Mot de passe 100"_s});
+            QCOMPARE(found[0].segment.file, french);
+            QCOMPARE(found[0].segment.time, At("2023-05-01T10:00:00"));
+            QString language = u"unset"_s;
+            QVERIFY(db.FileLanguage(french, language));
+            QCOMPARE(language, QString());
+            QVERIFY(db.SetFileLanguage(french, u"fr_FR"_s));
+            QVERIFY(db.AddSegments({Segment(u"Log in"_s, u"Connexion"_s, "en", "fr")}));
+        }
+        {
+            OtherConnection other(path);
+            QVERIFY(other.Open());
+            QSqlQuery version(QSqlDatabase::database(u"other"_s, false));
+            QVERIFY(version.exec(u"PRAGMA user_version"_s) && version.next());
+            QCOMPARE(version.value(0).toInt(), PhraseDatabase::SchemaVersion);
+        }
+        OPEN_DATABASE(db, dir);
+        QString language;
+        QVERIFY(db.FileLanguage(french, language));
+        QCOMPARE(language, u"fr"_s);
+        // Another name of the file finds it too; an empty language forgets it.
+        QVERIFY(db.FileLanguage(u"/srv/forum/lang/../lang/lang-french.php"_s, language));
+        QCOMPARE(language, u"fr"_s);
+        QVERIFY(db.SetFileLanguage(french, QString()));
+        QVERIFY(db.FileLanguage(french, language));
+        QCOMPARE(language, QString());
+        QCOMPARE(db.CountSegments().value(0).segments, 3);
+    }
+
     void defaultPathFollowsTheEnvironment()
     {
         qputenv("QUILLMAR_DATABASE", "/tmp/elsewhere/phrases.db");

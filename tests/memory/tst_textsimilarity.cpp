@@ -1,5 +1,5 @@
 // How alike two originals are: the word-level distance, and the placeholders and tags that a
-// suggestion must carry over.
+// suggestion must carry over; and the words a changed original lost and gained.
 #include "textsimilarity.h"
 
 #include <QTest>
@@ -82,6 +82,57 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, found);
         QCOMPARE(PlaceholdersAndTags(text), found);
+    }
+
+    void diffWords_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("removed"); // the runs of before, as text
+        QTest::addColumn<QStringList>("inserted");
+        QTest::newRow("same") << u"Save changes"_s << u"Save changes"_s << QStringList{}
+                              << QStringList{};
+        QTest::newRow("words replaced in the middle, the blanks between them one run")
+            << u"Save the file now"_s << u"Save all files now"_s << QStringList{u"the file"_s}
+            << QStringList{u"all files"_s};
+        QTest::newRow("words put in at the start and at the end")
+            << u"Log in"_s << u"Please log in to your account"_s << QStringList{u"Log"_s}
+            << QStringList{u"Please log"_s, u"to your account"_s};
+        QTest::newRow("only blanks changed")
+            << u"Log  in"_s << u"Log in "_s << QStringList{} << QStringList{};
+        QTest::newRow("a placeholder is one word")
+            << u"You have %d new messages"_s << u"You have %s new messages"_s
+            << QStringList{u"%d"_s} << QStringList{u"%s"_s};
+        // Of "a b a" and "b a b", the longest common part "b a" (or "a b") stays.
+        QTest::newRow("the most words kept") << u"red blue red"_s << u"blue red blue"_s
+                                             << QStringList{u"red"_s} << QStringList{u"blue"_s};
+        QTest::newRow("one side empty")
+            << QString() << u"New"_s << QStringList{} << QStringList{u"New"_s};
+        // Too many words between the common start and end to compare them all: all changed.
+        QString many, other;
+        for (int i = 0; i < 1100; ++i) {
+            many += u"w%1 "_s.arg(i);
+            other += u"w%1 "_s.arg(i + 1);
+        }
+        QTest::newRow("beyond the words compared")
+            << u"Start "_s + many + u"end"_s << u"Start "_s + other + u"end"_s
+            << QStringList{many.trimmed()} << QStringList{other.trimmed()};
+    }
+    void diffWords()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, inserted);
+        const WordDiff diff = DiffWords(before, after);
+        const auto texts = [](const QString& text, const QList<WordRun>& runs) {
+            QStringList out;
+            for (const WordRun& run : runs)
+                out << text.sliced(run.start, run.length);
+            return out;
+        };
+        QCOMPARE(texts(before, diff.removed), removed);
+        QCOMPARE(texts(after, diff.inserted), inserted);
     }
 
     void trigrams()

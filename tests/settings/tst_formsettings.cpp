@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 Q_DECLARE_METATYPE(GridFontSettings)
@@ -187,6 +188,10 @@ private slots:
     void damagedFile();
     void failedWrite();
     void unreadableStore();
+    void fitWindowBounds_data();
+    void fitWindowBounds();
+    void firstStartBounds_data();
+    void firstStartBounds();
 
 private:
     std::unique_ptr<TemporaryStore> m_store;
@@ -407,6 +412,71 @@ void TestFormSettings::unreadableStore()
     QCOMPARE(target.log, QStringList());
     SaveFormSettings(target);
     QVERIFY(QFileInfo(m_store->fileName()).isDir());
+}
+
+void TestFormSettings::fitWindowBounds_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QList<QRect>>("areas"); // the first is the primary screen's
+    QTest::addColumn<QRect>("expected");
+    // A laptop's work area above a task bar, and a larger screen to its right.
+    const QRect laptop(0, 0, 1366, 728);
+    const QRect second(1366, 0, 1920, 1040);
+    const QList<QRect> both{laptop, second};
+    QTest::newRow("on screen: kept as is")
+        << QRect(100, 100, 800, 500) << both << QRect(100, 100, 800, 500);
+    QTest::newRow("title bar above the top: moved down")
+        << QRect(-1, -10, 1000, 600) << both << QRect(0, 0, 1000, 600);
+    QTest::newRow("larger than the screen: shrunk")
+        << QRect(-8, -8, 1600, 900) << QList<QRect>{laptop} << laptop;
+    QTest::newRow("on the second screen: kept")
+        << QRect(1500, 50, 800, 600) << both << QRect(1500, 50, 800, 600);
+    QTest::newRow("mostly on the second screen, below its bottom")
+        << QRect(1400, 800, 600, 400) << both << QRect(1400, 640, 600, 400);
+    QTest::newRow("on a screen no longer there: moved to the primary")
+        << QRect(2000, 100, 800, 500) << QList<QRect>{laptop} << QRect(566, 100, 800, 500);
+    QTest::newRow("left of every screen")
+        << QRect(-3000, 200, 800, 500) << both << QRect(0, 200, 800, 500);
+    QTest::newRow("on a removed larger screen: shrunk into the primary")
+        << QRect(3000, 0, 1900, 1000) << QList<QRect>{laptop} << laptop;
+}
+
+void TestFormSettings::fitWindowBounds()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QList<QRect>, areas);
+    QFETCH(QRect, expected);
+    QCOMPARE(FitWindowBounds(stored, areas, areas.first()), expected);
+}
+
+void TestFormSettings::firstStartBounds_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("laptop: 70 % each way")
+        << QRect(0, 0, 1366, 728) << QSize(640, 400) << QSize(956, 509);
+    QTest::newRow("small screen: the minimum")
+        << QRect(0, 0, 800, 560) << QSize(640, 460) << QSize(640, 460);
+    QTest::newRow("smaller than the minimum: the whole area")
+        << QRect(0, 0, 600, 400) << QSize(640, 460) << QSize(600, 400);
+    QTest::newRow("a screen right of another")
+        << QRect(1366, 24, 1920, 1016) << QSize(640, 400) << QSize(1344, 711);
+}
+
+void TestFormSettings::firstStartBounds()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, expected);
+    const QRect bounds = FirstStartBounds(available, minimum);
+    QCOMPARE(bounds.size(), expected);
+    QVERIFY(available.contains(bounds));
+    // Centred: the margins either side differ by the odd pixel at most.
+    QVERIFY(std::abs((bounds.left() - available.left()) - (available.right() - bounds.right())) <=
+            1);
+    QVERIFY(std::abs((bounds.top() - available.top()) - (available.bottom() - bounds.bottom())) <=
+            1);
 }
 
 QTEST_GUILESS_MAIN(TestFormSettings)
