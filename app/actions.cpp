@@ -7,6 +7,7 @@
 #include "find.h"
 #include "phrasegrid.h"
 #include "phrasemodel.h"
+#include "tmxtransfer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -177,6 +178,28 @@ void TMainForm::CreateActions()
                            "The language whose translations the memory suggests when the "
                            "translation's own language has none"),
          "", "", &TMainForm::RelatedLanguageActionExecute, false},
+        {&TMainForm::m_editPreTranslateAction, "EditPreTranslateAction",
+         QT_TRANSLATE_NOOP("TMainForm", "&Pre-translate"), K(),
+         QT_TRANSLATE_NOOP("TMainForm",
+                           "Fill every missing and untranslated phrase whose original the "
+                           "translation memory holds, and mark it for review"),
+         "", "", &TMainForm::EditPreTranslateActionExecute, false},
+        {&TMainForm::m_editPreTranslateFuzzyAction, "EditPreTranslateFuzzyAction",
+         QT_TRANSLATE_NOOP("TMainForm", "Pre-translate with &similar originals"), K(),
+         QT_TRANSLATE_NOOP("TMainForm",
+                           "Pre-translate, also from originals at least 75 % alike where the "
+                           "memory holds no exact one"),
+         "", "", &TMainForm::EditPreTranslateFuzzyActionExecute, false},
+        {&TMainForm::m_importTmxAction, "ImportTmxAction",
+         QT_TRANSLATE_NOOP("TMainForm", "&Import TMX..."), K(),
+         QT_TRANSLATE_NOOP("TMainForm",
+                           "Add the segments of a TMX file from another translation tool to the "
+                           "translation memory"),
+         "", "", &TMainForm::ImportTmxActionExecute, false},
+        {&TMainForm::m_exportTmxAction, "ExportTmxAction",
+         QT_TRANSLATE_NOOP("TMainForm", "E&xport TMX..."), K(),
+         QT_TRANSLATE_NOOP("TMainForm", "Write the whole translation memory to a TMX file"), "", "",
+         &TMainForm::ExportTmxActionExecute, false},
     };
     QList<QKeySequence> shortcuts;
     for (const ActionEntry& s : entries) {
@@ -321,7 +344,8 @@ void TMainForm::CreateMenusAndToolBar()
     add(edit, {m_editUndoAction, m_editRedoAction, nullptr, m_editFindAction, m_editAgainAction,
                m_nextLatinAction, m_nextMissingAction, m_nextProblemAction, m_editDoneNextAction,
                m_editNeedsReviewAction, nullptr, m_editCopyAction, m_editCopyOriginalAction,
-               nullptr, m_editRemoveObsoleteAction});
+               nullptr, m_editRemoveObsoleteAction, nullptr, m_editPreTranslateAction,
+               m_editPreTranslateFuzzyAction});
     QMenu* suggestions = edit->addMenu(tr("Insert &suggestion"));
     suggestions->setObjectName(QStringLiteral("SuggestionMenu"));
     for (QAction* a : m_insertSuggestionActions)
@@ -340,6 +364,8 @@ void TMainForm::CreateMenusAndToolBar()
     layout->setObjectName(QStringLiteral("LayoutMenu"));
     add(layout, {m_templateLayoutAction, m_keepLayoutAction, m_translationLayoutAction});
     options->addAction(m_relatedLanguageAction);
+    options->addAction(m_importTmxAction);
+    options->addAction(m_exportTmxAction);
 
     CreateChecksMenu(options);
 
@@ -454,6 +480,10 @@ void TMainForm::UpdateActions()
     m_editCopyOriginalAction->setEnabled(loaded);
     m_editRemoveObsoleteAction->setEnabled(loaded && m_doc.Statistics().obsolete > 0);
     m_editDoneNextAction->setEnabled(loaded);
+    m_editPreTranslateAction->setEnabled(loaded);
+    m_editPreTranslateFuzzyAction->setEnabled(loaded);
+    m_importTmxAction->setEnabled(!m_tmxTransfer || !m_tmxTransfer->Running());
+    m_exportTmxAction->setEnabled(!m_tmxTransfer || !m_tmxTransfer->Running());
     {
         const int phrase = CurrentPhrase();
         m_editNeedsReviewAction->setEnabled(loaded && m_doc.PhraseEditable(phrase));

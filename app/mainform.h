@@ -20,6 +20,7 @@ class QAction;
 class QActionGroup;
 class QComboBox;
 class PhraseDatabase;
+class TmxTransfer;
 class TranslationMemory;
 class QLabel;
 class QMenu;
@@ -185,6 +186,21 @@ public:
     /// translation, as one step: translated when it is an exact match in the translation's own
     /// language, else marked for review.
     void InsertSuggestion(int index);
+    /// Edit > Pre-translate: the memory's translations into the phrases that lack one, as one
+    /// step, each marked for review; with fuzzyMinimum, also from originals that alike.
+    void PreTranslate(int fuzzyMinimum);
+    void EditPreTranslateActionExecute() { PreTranslate(0); }
+    void EditPreTranslateFuzzyActionExecute() { PreTranslate(PreTranslateSimilarity); }
+    static constexpr int PreTranslateSimilarity = 75;
+    /// Options > Import TMX and Export TMX, run on a thread of their own.
+    void ImportTmxActionExecute();
+    void ExportTmxActionExecute();
+    void StartTmxTransfer(bool import);
+    QAction* EditPreTranslateAction() const { return m_editPreTranslateAction; }
+    QAction* EditPreTranslateFuzzyAction() const { return m_editPreTranslateFuzzyAction; }
+    QAction* ImportTmxAction() const { return m_importTmxAction; }
+    QAction* ExportTmxAction() const { return m_exportTmxAction; }
+    TmxTransfer* TmxJob() const { return m_tmxTransfer; }
     QAction* RelatedLanguageAction() const { return m_relatedLanguageAction; }
     QAction* InsertSuggestionAction(int index) const { return m_insertSuggestionActions.at(index); }
     /// The originals the translations of phrases were made for, as the template's bytes, where
@@ -463,6 +479,11 @@ private:
     QAction* m_viewDetailsAction = nullptr;
     QAction* m_viewSwitchPaneAction = nullptr;
     QAction* m_relatedLanguageAction = nullptr;
+    QAction* m_editPreTranslateAction = nullptr;
+    QAction* m_editPreTranslateFuzzyAction = nullptr;
+    QAction* m_importTmxAction = nullptr;
+    QAction* m_exportTmxAction = nullptr;
+    TmxTransfer* m_tmxTransfer = nullptr; // made at the first transfer; a child of the window
     std::array<QAction*, 5> m_insertSuggestionActions{};
     QAction* m_filterAllAction = nullptr;
     QAction* m_filterNeedsWorkAction = nullptr;

@@ -9,6 +9,7 @@
 #include "phrasemodel.h"
 #include "scriptedseam.h"
 #include "testmain.h"
+#include "tmxtransfer.h"
 #include "translationmemory.h"
 
 #include <QAction>
@@ -66,6 +67,8 @@ private slots:
     void languageAskedOnce();
     void oldOriginalBesideTheNew();
     void oldOriginalFollowsTheEncoding();
+    void preTranslateFillsWhatTheMemoryHolds();
+    void tmxImportAndExport();
 
 private:
     DetailsPane* Pane() { return m_form->Details(); }
@@ -498,6 +501,73 @@ void TestTranslationMemory::oldOriginalFollowsTheEncoding()
     QCOMPARE(m_form->Codec().Name(), QByteArray("windows-1252"));
     QCOMPARE(old->toPlainText(), u"Open the café menu"_s);
     QCOMPARE(m_form->OldOriginals().value(0), "Open the caf\xe9 menu"_ba);
+}
+
+// Pre-translate fills the phrases that need a translation from the memory, as one step and
+// each marked for review: exact originals only, or similar ones too.
+void TestTranslationMemory::preTranslateFillsWhatTheMemoryHolds()
+{
+    LearnForum();
+    OpenPair(u"shop"_s, ShopTemplate, ShopFrench);
+    PhraseDocument& doc = m_form->Document();
+    m_form->EditPreTranslateAction()->trigger();
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Mot de passe"));
+    QCOMPARE(doc.PhraseState(0), TranslationState::tsNeedsReview);
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsMissing); // "E-mail address": not exact
+    QCOMPARE(doc.PhraseState(2), TranslationState::tsMissing); // "Delete": unknown
+    QVERIFY(doc.Modified());
+    m_form->EditUndoAction()->trigger();
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Password"));
+    QCOMPARE(doc.PhraseState(0), TranslationState::tsMissing);
+    QVERIFY(!doc.Modified());
+
+    m_form->EditPreTranslateFuzzyAction()->trigger();
+    QCOMPARE(doc.PhraseTranslation(0), QByteArray("Mot de passe"));
+    QCOMPARE(doc.PhraseTranslation(1), QByteArray("Courriel"));
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsNeedsReview);
+    QCOMPARE(doc.PhraseState(2), TranslationState::tsMissing);
+    // Undone as one step too.
+    m_form->EditUndoAction()->trigger();
+    QCOMPARE(doc.PhraseState(0), TranslationState::tsMissing);
+    QCOMPARE(doc.PhraseState(1), TranslationState::tsMissing);
+}
+
+// Options > Export TMX writes the memory on a thread of its own; Import TMX adds a file's
+// segments, which pre-translation then finds.
+void TestTranslationMemory::tmxImportAndExport()
+{
+    LearnForum();
+    const QString exported = m_dir->filePath(u"memory.tmx"_s);
+    m_seam->files.enqueue(exported);
+    m_form->ExportTmxAction()->trigger();
+    QVERIFY(m_form->TmxJob());
+    QTRY_VERIFY(!m_form->TmxJob()->Running());
+    QFile written(exported);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray tmx = written.readAll();
+    QVERIFY(tmx.contains("<seg>Mot de passe</seg>"));
+    QVERIFY(m_seam->errors.isEmpty());
+
+    const QString imported =
+        WriteFixture(*m_dir, u"other.tmx"_s,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">"
+                     "<header srclang=\"en\" datatype=\"plaintext\" segtype=\"sentence\" "
+                     "adminlang=\"en\" o-tmf=\"x\" creationtool=\"x\" "
+                     "creationtoolversion=\"1\"/><body><tu><tuv xml:lang=\"en\"><seg>Delete</seg>"
+                     "</tuv><tuv xml:lang=\"fr\"><seg>Supprimer</seg></tuv></tu></body></tmx>\n");
+    m_seam->files.enqueue(imported);
+    m_form->ImportTmxAction()->trigger();
+    QTRY_VERIFY(!m_form->TmxJob()->Running());
+    QCOMPARE(Translations(u"Delete"_s), Texts{u"Supprimer"_s});
+    OpenPair(u"shop"_s, ShopTemplate, ShopFrench);
+    m_form->EditPreTranslateAction()->trigger();
+    QCOMPARE(m_form->Document().PhraseTranslation(2), QByteArray("Supprimer"));
+
+    // A file that is no TMX: the error names it, and nothing is added.
+    m_seam->files.enqueue(WriteFixture(*m_dir, u"broken.tmx"_s, "<tmx><body><tu>"));
+    m_form->ImportTmxAction()->trigger();
+    QTRY_VERIFY(!m_form->TmxJob()->Running());
+    QCOMPARE(m_seam->errors.size(), 1);
 }
 
 QUILLMAR_GUI_TEST_MAIN(TestTranslationMemory)
