@@ -275,7 +275,11 @@ std::multimap<int, size_t> ObsoleteAnchors(const PhraseStore& store)
 void PutObsoleteStatement(PieceWriter& out, const ObsoletePhrase& o)
 {
     out.Put(o.statement);
-    if (IsStatement(o.kind) && !o.statement.trimmed().endsWith(';'))
+    // A case line read without its `;` (its assignment went on with code this program does not
+    // keep) needs one as much: the line the block puts after it would run on into it.
+    const bool caseLine =
+        o.kind == PhraseLineKind::lkCase || o.kind == PhraseLineKind::lkCaseStrToLower;
+    if ((IsStatement(o.kind) || caseLine) && !o.statement.trimmed().endsWith(';'))
         out.Put(';');
 }
 

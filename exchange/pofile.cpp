@@ -362,7 +362,10 @@ QList<ExchangeUnit> ReadPo(QByteArrayView data)
                              .arg(QString::fromLatin1(charset)));
         break;
     }
-    QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+    // Each string is decoded on its own; a U+FEFF beginning one is a character of its text, not
+    // a byte order mark (the file's own mark is skipped above).
+    QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
     const auto decode = [&](const QByteArray& bytes, qint64 line) {
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
