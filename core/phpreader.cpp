@@ -829,6 +829,8 @@ void Reader::ParseArray(qsizetype pathLength, char close)
     // else the value of an entry without a key, numbered as PHP numbers it (false).
     const auto codeKeyOrEntry = [&](const PhpToken& first, const ValueSpan& v) {
         if (NextIsOperator("=>")) {
+            if (v.begin < 0)
+                return false; // `=>` with no key before it: not PHP; the array ends here
             m_path.append('[').append(m_text.sliced(v.begin, v.end - v.begin)).append(']');
             Advance();
             return true;

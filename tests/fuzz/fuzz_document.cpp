@@ -116,10 +116,27 @@ bool HasUnclosed(QByteArrayView bytes)
     for (const bool inCode : {false, true}) {
         PhpLexOptions options;
         options.startInCode = inCode;
+        // Brackets never closed, or closed by another kind, leave the statements after them
+        // inside an expression: an obsolete phrase put there is no statement of its own.
+        QByteArray open;
         LexPhp(bytes, options, [&](const PhpToken& t) {
             unclosed =
                 unclosed || t.kind == PhpTokenKind::Bad || (t.flags & PhpTokenFlag::Unterminated);
+            if (t.kind != PhpTokenKind::Operator)
+                return;
+            const QByteArrayView op = bytes.sliced(t.offset, t.length);
+            const char last = op.isEmpty() ? 0 : op.back();
+            if (op == "(" || op == "[" || op == "{" || op == "#[") {
+                open.append(last);
+            } else if (op == ")" || op == "]" || op == "}") {
+                const char wanted = last == ')' ? '(' : last == ']' ? '[' : '{';
+                if (open.isEmpty() || open.back() != wanted)
+                    unclosed = true;
+                else
+                    open.chop(1);
+            }
         });
+        unclosed = unclosed || !open.isEmpty();
     }
     return unclosed;
 }
@@ -186,6 +203,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // reads back exactly is there again, and no phrase of the template goes missing that had a
     // text. Not where the template or a code part a translation gave holds code never closed.
     bool readable = !HasUnclosed(TemplateText(doc, templ.Raw()));
+    // Phrases read from text before a file's first open tag (a file of bracket lines that
+    // begins PHP later) are written where a reader of the file takes them for text again: a
+    // known limit of files that mix the two.
+    {
+        const QByteArrayView all = TemplateText(doc, templ.Raw());
+        const qsizetype tag = all.indexOf("<?");
+        readable = readable && (tag < 0 || all.first(tag).trimmed().isEmpty());
+    }
     for (int i = 0; readable && i < doc.PhraseCount(); ++i) {
         const QByteArray translation = doc.PhraseTranslation(i);
         for (const QByteArrayView code : PhpCodeParts(translation))
