@@ -5,6 +5,15 @@
 // Case folding that needs no encoding: only 'a'-'z' and 'A'-'Z' change. Header-only, so the mask
 // matcher and the search use it without linking anything.
 
+/// The value of an ASCII hexadecimal digit, or -1 for any other byte.
+constexpr int AsciiHexValue(char c)
+{
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 /// The capital of an ASCII letter; every other byte as it is.
 constexpr unsigned char AsciiUpper(unsigned char b)
 {

@@ -1,5 +1,7 @@
 #include "utf8conversion.h"
 
+#include "asciicase.h"
+
 #include "encodingdetect.h"
 #include "phplexer.h"
 #include "phpvalue.h"
@@ -16,17 +18,6 @@ bool IsOctal(char c)
     return c >= '0' && c <= '7';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The byte of the \x or octal escape at text[at] (a backslash) and the escape's length, when it
 // writes one above 0x7F.
 std::optional<std::pair<char, qsizetype>> HighByteEscape(QByteArrayView text, qsizetype at)
@@ -37,8 +28,8 @@ std::optional<std::pair<char, qsizetype>> HighByteEscape(QByteArrayView text, qs
     qsizetype i = at + 1;
     if (text[i] == 'x') {
         ++i;
-        while (i < text.size() && i < at + 4 && HexValue(text[i]) >= 0)
-            value = value * 16 + HexValue(text[i++]);
+        while (i < text.size() && i < at + 4 && AsciiHexValue(text[i]) >= 0)
+            value = value * 16 + AsciiHexValue(text[i++]);
         if (i == at + 2)
             return std::nullopt;
     } else {

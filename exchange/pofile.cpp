@@ -1,5 +1,7 @@
 #include "pofile.h"
 
+#include "asciicase.h"
+
 #include <QCoreApplication>
 #include <QStringDecoder>
 
@@ -93,17 +95,6 @@ struct PoEntry
     throw EExchangeReadError(line, message);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads the string that begins at line[at] (its opening quote) into out; nothing but blanks may
 // follow it on the line.
 void ReadString(QByteArrayView line, qsizetype at, qint64 lineNumber, QByteArray& out)
@@ -154,7 +145,7 @@ void ReadString(QByteArrayView line, qsizetype at, qint64 lineNumber, QByteArray
             break;
         case 'x': {
             int value = 0, digits = 0;
-            for (int d; i < line.size() && (d = HexValue(line[i])) >= 0; ++i, ++digits)
+            for (int d; i < line.size() && (d = AsciiHexValue(line[i])) >= 0; ++i, ++digits)
                 value = (value * 16 + d) & 0xff;
             if (digits == 0)
                 Fail(lineNumber, Tr("\\x without hexadecimal digits"));

@@ -1,5 +1,7 @@
 #include "recentfilelist.h"
 
+#include "asciicase.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,17 +20,6 @@ QByteArray Encode(const FilePath& path)
     return path.Native().toPercentEncoding(KeptAsIs);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A stored name back as the system's bytes; nothing for a damaged one. Other bytes than the
 // escapes are taken as they are, so a name typed into the store by hand is read too.
 std::optional<FilePath> Decode(QByteArrayView text)
@@ -43,8 +34,8 @@ std::optional<FilePath> Decode(QByteArrayView text)
             native += c;
             continue;
         }
-        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        const int high = i + 2 < text.size() ? AsciiHexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? AsciiHexValue(text[i + 2]) : -1;
         if (low < 0)
             return std::nullopt;
         native += char(high << 4 | low);

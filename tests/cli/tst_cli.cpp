@@ -1,5 +1,5 @@
+#include "../support/clirun.h"
 #include "../support/fixture.h"
-#include "cli.h"
 #include "quillmar_version.h"
 
 #include <QBuffer>
@@ -24,22 +24,6 @@ QByteArray Golden(const QString& name)
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing golden file %s", qPrintable(name));
     return f.readAll();
-}
-
-struct Run
-{
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Cli(QList<QByteArray> args)
-{
-    QBuffer out, err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    const int status = RunCli(args, out, err);
-    return {status, out.data(), err.data()};
 }
 
 // The keys of the phrases find printed, in its order, joined by blanks.

@@ -1,10 +1,10 @@
 // quillmar-cli export and import, in-process with their own streams and a phrase database of the
 // test's own (QUILLMAR_DATABASE): a pair through PO and XLIFF and back, as another tool's
 // translator would send it, judged by msgfmt, xmllint and PHP.
+#include "../support/clirun.h"
 #include "../support/fixture.h"
 #include "../support/formatcheckers.h"
 #include "../support/phpjudge.h"
-#include "cli.h"
 #include "phrasedatabase.h"
 #include "pofile.h"
 #include "xlifffile.h"
@@ -21,22 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Cli(const QList<QByteArray>& args)
-{
-    QBuffer out, err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    const int status = RunCli(args, out, err);
-    return {status, out.data(), err.data()};
-}
 
 QByteArray Extension(const QByteArray& format)
 {

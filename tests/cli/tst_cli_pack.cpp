@@ -1,9 +1,9 @@
 // quillmar-cli stats, check and merge --pack over a small application: three layouts of
 // language files, a French translation not started, one stale and one with a problem, run
 // in-process with a phrase database of the test's own (QUILLMAR_DATABASE, never created).
+#include "../support/clirun.h"
 #include "../support/formatcheckers.h"
 #include "../support/phpjudge.h"
-#include "cli.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,22 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Cli(const QList<QByteArray>& args)
-{
-    QBuffer out, err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    const int status = RunCli(args, out, err);
-    return {status, out.data(), err.data()};
-}
 
 // The main file: the French one is stale, as the template gained _WELCOME since; it still has
 // _OLD, which the template dropped, and _LOGIN left in English.

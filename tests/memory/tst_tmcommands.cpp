@@ -1,28 +1,12 @@
 // quillmar-cli tm, run in-process with its own streams, on a database named by
 // QUILLMAR_DATABASE in the test's folder.
-#include "cli.h"
+#include "../support/clirun.h"
 #include "memoryfixture.h"
 
 #include <QBuffer>
 #include <QFile>
 
 namespace {
-
-struct Run
-{
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Cli(const QList<QByteArray>& args)
-{
-    QBuffer out, err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    const int status = RunCli(args, out, err);
-    return {status, out.data(), err.data()};
-}
 
 const QByteArray Tmx = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tmx version="1.4">
